@@ -1,0 +1,82 @@
+#pragma once
+// GameSession: one run of the game as a host drives it. It makes the
+// engine, launches the app through AppDelegate (the same launch code on
+// every host), steps the virtual clock at 60 frames per second, pushes
+// input in design points and reports the state as the runner's dump.
+// The headless runner, the test kit and the desktop player all use it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/AppDelegate.h"
+#include "engine/Engine.h"
+#include "engine/base/Json.h"
+#include "engine/input/EventListener.h"
+
+namespace engine {
+class Image;
+class Node;
+}  // namespace engine
+
+struct SessionOptions {
+    engine::Size frameSize{1024, 768};  // device pixels
+    uint64_t seed = 1;
+    std::string assetRoot;       // empty: the built-in asset root
+    std::string writableFolder;  // must be set
+};
+
+class GameSession {
+public:
+    static constexpr double kFrameSeconds = 1.0 / 60;
+
+    explicit GameSession(SessionOptions options);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    // Puts the game's globals back to their load-time values and launches.
+    bool launch();
+
+    engine::Engine& engine() { return *engine_; }
+    AppDelegate& app() { return *app_; }
+    bool isRunning() const;
+    double time() const;
+    uint64_t frame() const;
+
+    // One frame of 1/60 s.
+    void stepFrame();
+    // Advances the clock by seconds, in whole frames (rounded to nearest).
+    void wait(double seconds);
+
+    void touchDown(engine::Vec2 point);
+    void touchMove(engine::Vec2 point);
+    void touchUp(engine::Vec2 point);
+    void touchCancel(engine::Vec2 point);
+    // Touch start and end one frame apart.
+    void tap(engine::Vec2 point);
+    // Start, a move every frame along the line, end.
+    void drag(engine::Vec2 from, engine::Vec2 to, double seconds);
+    void back();
+    void enterBackground();
+    void enterForeground();
+    // The Android side dismisses the newest open dialog; false if none.
+    bool answerAlert(int buttonIndex);
+    void setRewardedAdAvailable(bool available);
+    void deliverAdReward();
+
+    // The whole state as one JSON object (the runner's dump format).
+    engine::Json dump() const;
+    static engine::Json describeNode(const engine::Node& node);
+    // The screen as the player sees it, at the device size.
+    engine::Image renderScreen();
+    bool saveScreenshot(const std::string& path);
+
+private:
+    SessionOptions options_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<AppDelegate> app_;
+};
+
+// The asset root compiled into the build.
+std::string defaultAssetRoot();

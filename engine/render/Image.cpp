@@ -1,0 +1,375 @@
+#include "engine/render/Image.h"
+
+#include <fcntl.h>
+#include <stb_image.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+// Sections: pixel conversions, Image, container checks (PNG chunks, JPEG
+// markers), decoding, PNG encoding, saving.
+
+namespace engine {
+
+// --- pixel conversions ----------------------------------------------------
+
+Color4B premultiply(Color4B c) {
+    if (c.a == 255) return c;
+    return {uint8_t(divideBy255(c.r * c.a)), uint8_t(divideBy255(c.g * c.a)),
+            uint8_t(divideBy255(c.b * c.a)), c.a};
+}
+
+Color4B unpremultiply(Color4B c) {
+    if (c.a == 255) return c;
+    if (c.a == 0) return {0, 0, 0, 0};
+    auto channel = [a = uint32_t(c.a)](uint8_t v) {
+        return uint8_t(std::min<uint32_t>(255, (v * 255u + a / 2) / a));
+    };
+    return {channel(c.r), channel(c.g), channel(c.b), c.a};
+}
+
+// --- Image ------------------------------------------------------------------
+
+Image::Image(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    width_ = width;
+    height_ = height;
+    pixels_.assign(size_t(width) * size_t(height), 0);
+    opacity_ = Opacity::Translucent;
+}
+
+Color4B Image::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
+    return unpackPixel(pixels_[size_t(y) * size_t(width_) + size_t(x)]);
+}
+
+Color4B Image::straightPixel(int x, int y) const {
+    return unpremultiply(pixel(x, y));
+}
+
+void Image::setPixel(int x, int y, Color4B straightColor) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[size_t(y) * size_t(width_) + size_t(x)] = packPixel(premultiply(straightColor));
+    opacity_ = Opacity::Unknown;
+}
+
+void Image::fill(Color4B straightColor) {
+    std::fill(pixels_.begin(), pixels_.end(), packPixel(premultiply(straightColor)));
+    opacity_ = (straightColor.a == 255 && !empty()) ? Opacity::Opaque : Opacity::Translucent;
+}
+
+bool Image::isOpaque() const {
+    if (opacity_ == Opacity::Unknown) {
+        uint32_t all = empty() ? 0 : 0xFFFFFFFFu;
+        for (uint32_t p : pixels_)
+            all &= p;
+        opacity_ = (all >> 24) == 255 ? Opacity::Opaque : Opacity::Translucent;
+    }
+    return opacity_ == Opacity::Opaque;
+}
+
+// --- container checks -------------------------------------------------------
+// stb_image accepts some incomplete files (it stops once it has the pixels),
+// so the container is walked here first: a file that was cut short while
+// being written must not show up as a half-grey picture.
+
+namespace {
+
+constexpr std::array<uint8_t, 8> pngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+uint32_t readBigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+void appendBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v >> 24));
+    out.push_back(uint8_t(v >> 16));
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+bool isPng(const uint8_t* bytes, size_t size) {
+    return size >= pngSignature.size() &&
+           std::equal(pngSignature.begin(), pngSignature.end(), bytes);
+}
+
+bool isJpeg(const uint8_t* bytes, size_t size) {
+    return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+// Every chunk complete with a correct CRC, IHDR first, up to IEND.
+bool pngIsComplete(const uint8_t* bytes, size_t size) {
+    size_t position = pngSignature.size();
+    bool first = true;
+    while (size - position >= 12) {
+        uint32_t length = readBigEndian32(bytes + position);
+        if (length > 0x7FFFFFFFu || size - position - 12 < length) return false;
+        const uint8_t* type = bytes + position + 4;
+        if (first && std::memcmp(type, "IHDR", 4) != 0) return false;
+        first = false;
+        uLong crc = crc32(0L, type, uInt(length) + 4);
+        if (crc != readBigEndian32(type + 4 + length)) return false;
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
+        position += 12 + size_t(length);
+    }
+    return false;
+}
+
+// Walks the marker segments and the entropy-coded data after each scan up
+// to the end-of-image marker.
+bool jpegIsComplete(const uint8_t* bytes, size_t size) {
+    size_t position = 2;
+    bool sawScan = false;
+    while (position < size) {
+        if (bytes[position] != 0xFF) return false;
+        while (position < size && bytes[position] == 0xFF)
+            ++position;
+        if (position >= size) return false;
+        uint8_t marker = bytes[position++];
+        if (marker == 0xD9) return sawScan;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (size - position < 2) return false;
+        size_t length = size_t(bytes[position]) << 8 | bytes[position + 1];
+        if (length < 2 || size - position < length) return false;
+        position += length;
+        if (marker != 0xDA) continue;
+        sawScan = true;
+        // Entropy-coded data: 0xFF is followed by a stuffed 0x00 or a restart
+        // marker; any other marker ends the scan.
+        for (;;) {
+            const void* found = std::memchr(bytes + position, 0xFF, size - position);
+            if (found == nullptr) return false;
+            position = size_t(static_cast<const uint8_t*>(found) - bytes);
+            if (position + 1 >= size) return false;
+            uint8_t next = bytes[position + 1];
+            if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
+                position += (next == 0xFF) ? 1 : 2;
+                continue;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// --- decoding ---------------------------------------------------------------
+
+std::optional<Image> decodeImage(const uint8_t* bytes, size_t size) {
+    if (bytes == nullptr || size == 0 || size > size_t(INT_MAX)) return std::nullopt;
+    if (isPng(bytes, size)) {
+        if (!pngIsComplete(bytes, size)) return std::nullopt;
+    } else if (isJpeg(bytes, size)) {
+        if (!jpegIsComplete(bytes, size)) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
+        stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4), stbi_image_free);
+    if (!decoded || width <= 0 || height <= 0 || width > maximumImageDimension ||
+        height > maximumImageDimension) {
+        return std::nullopt;
+    }
+
+    Image image(width, height);
+    const stbi_uc* source = decoded.get();
+    uint32_t* target = image.data();
+    size_t count = size_t(width) * size_t(height);
+    for (size_t i = 0; i < count; ++i, source += 4) {
+        target[i] = packPixel(premultiply({source[0], source[1], source[2], source[3]}));
+    }
+    return image;
+}
+
+std::optional<Image> loadImageFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) return std::nullopt;
+    std::streamoff length = file.tellg();
+    if (length <= 0 || length > std::streamoff(INT_MAX)) return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), length)) return std::nullopt;
+    return decodeImage(bytes.data(), bytes.size());
+}
+
+// --- PNG encoding -------------------------------------------------------------
+
+namespace {
+
+void appendChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t length) {
+    appendBigEndian32(out, uint32_t(length));
+    size_t typeStart = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (length > 0) out.insert(out.end(), data, data + length);
+    uLong crc = crc32(0L, out.data() + typeStart, uInt(length + 4));
+    appendBigEndian32(out, uint32_t(crc));
+}
+
+uint8_t paethPredictor(int left, int up, int upLeft) {
+    int estimate = left + up - upLeft;
+    int distanceLeft = std::abs(estimate - left);
+    int distanceUp = std::abs(estimate - up);
+    int distanceUpLeft = std::abs(estimate - upLeft);
+    if (distanceLeft <= distanceUp && distanceLeft <= distanceUpLeft) return uint8_t(left);
+    if (distanceUp <= distanceUpLeft) return uint8_t(up);
+    return uint8_t(upLeft);
+}
+
+// Applies PNG filter `type` to one row of bytes (4 bytes per pixel).
+void filterRow(int type, const uint8_t* current, const uint8_t* previous, size_t length,
+               uint8_t* out) {
+    for (size_t i = 0; i < length; ++i) {
+        int left = i >= 4 ? current[i - 4] : 0;
+        int up = previous ? previous[i] : 0;
+        int upLeft = (previous && i >= 4) ? previous[i - 4] : 0;
+        int predicted = 0;
+        switch (type) {
+            case 1:
+                predicted = left;
+                break;
+            case 2:
+                predicted = up;
+                break;
+            case 3:
+                predicted = (left + up) / 2;
+                break;
+            case 4:
+                predicted = paethPredictor(left, up, upLeft);
+                break;
+            default:
+                break;
+        }
+        out[i] = uint8_t(current[i] - predicted);
+    }
+}
+
+// The usual heuristic: the filter whose output, read as signed bytes, has
+// the smallest sum of magnitudes.
+uint64_t filterCost(const uint8_t* filtered, size_t length) {
+    uint64_t cost = 0;
+    for (size_t i = 0; i < length; ++i)
+        cost += uint64_t(std::abs(int(int8_t(filtered[i]))));
+    return cost;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodePng(const Image& image) {
+    if (image.empty()) return {};
+    const size_t width = size_t(image.width());
+    const size_t height = size_t(image.height());
+    const size_t rowBytes = width * 4;
+
+    std::vector<uint8_t> filtered;
+    filtered.reserve((rowBytes + 1) * height);
+    std::vector<uint8_t> current(rowBytes), previous(rowBytes), candidate(rowBytes), best(rowBytes);
+    for (size_t y = 0; y < height; ++y) {
+        const uint32_t* source = image.row(int(y));
+        for (size_t x = 0; x < width; ++x) {
+            Color4B c = unpremultiply(unpackPixel(source[x]));
+            uint8_t* p = &current[x * 4];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+        int bestType = 0;
+        uint64_t bestCost = UINT64_MAX;
+        for (int type = 0; type <= 4; ++type) {
+            filterRow(type, current.data(), y > 0 ? previous.data() : nullptr, rowBytes,
+                      candidate.data());
+            uint64_t cost = filterCost(candidate.data(), rowBytes);
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestType = type;
+                best.swap(candidate);
+            }
+        }
+        filtered.push_back(uint8_t(bestType));
+        filtered.insert(filtered.end(), best.begin(), best.end());
+        previous.swap(current);
+    }
+
+    uLongf compressedLength = compressBound(uLong(filtered.size()));
+    std::vector<uint8_t> compressed(compressedLength);
+    if (compress2(compressed.data(), &compressedLength, filtered.data(), uLong(filtered.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK) {
+        return {};
+    }
+
+    std::vector<uint8_t> out(pngSignature.begin(), pngSignature.end());
+    std::vector<uint8_t> header;
+    appendBigEndian32(header, uint32_t(width));
+    appendBigEndian32(header, uint32_t(height));
+    // 8 bits per channel, colour type 6 (RGBA), deflate, adaptive filters, no interlace.
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    appendChunk(out, "IHDR", header.data(), header.size());
+    appendChunk(out, "IDAT", compressed.data(), compressedLength);
+    appendChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+// --- saving -------------------------------------------------------------------
+
+namespace {
+
+bool writeAll(int descriptor, const uint8_t* data, size_t length) {
+    while (length > 0) {
+        ssize_t written = ::write(descriptor, data, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        length -= size_t(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool savePng(const Image& image, const std::string& path) {
+    std::vector<uint8_t> bytes = encodePng(image);
+    if (bytes.empty() || path.empty()) return false;
+
+    std::string temporaryPath = path + ".XXXXXX";
+    int descriptor = ::mkstemp(temporaryPath.data());
+    if (descriptor < 0) return false;
+    bool written = writeAll(descriptor, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
+    // mkstemp creates the file readable by its owner only; a saved picture is
+    // an ordinary file.
+    ::fchmod(descriptor, 0644);
+    written = (::close(descriptor) == 0) && written;
+    if (!written || std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        ::unlink(temporaryPath.c_str());
+        return false;
+    }
+
+    // Make the rename itself durable; failing here does not undo the save.
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (parent.empty()) parent = ".";
+    int directory = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,632 @@
+#include "engine/render/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Sections: pixel arithmetic, blending a row, tint, command set-up, the three
+// geometry paths (translation, axis-aligned scale, general affine), draw().
+//
+// Every path produces, per target row, a run of source pixels for a run of
+// target pixels; tint and blending then work on whole runs. The paths only
+// differ in how they find the run and which texels they read.
+
+namespace engine {
+namespace {
+
+// --- pixel arithmetic -------------------------------------------------------
+// Two channels at a time in one uint32 (R and B, G and A): each 16-bit lane
+// holds a product of at most 255 * 255, so the rounding below cannot carry
+// into the neighbouring lane.
+
+constexpr uint32_t lowLanes = 0x00FF00FF;
+
+// Every channel of p times f / 255, rounded.
+inline uint32_t scalePixel(uint32_t p, uint32_t f) {
+    uint32_t redBlue = (p & lowLanes) * f + 0x00800080;
+    uint32_t greenAlpha = ((p >> 8) & lowLanes) * f + 0x00800080;
+    redBlue = ((redBlue + ((redBlue >> 8) & lowLanes)) >> 8) & lowLanes;
+    greenAlpha = (greenAlpha + ((greenAlpha >> 8) & lowLanes)) & ~lowLanes;
+    return redBlue | greenAlpha;
+}
+
+// Channel-wise a + b, clamped to 255.
+inline uint32_t addSaturated(uint32_t a, uint32_t b) {
+    uint32_t redBlue = (a & lowLanes) + (b & lowLanes);
+    uint32_t greenAlpha = ((a >> 8) & lowLanes) + ((b >> 8) & lowLanes);
+    uint32_t overflow = redBlue & 0x01000100;
+    redBlue = (redBlue | (overflow - (overflow >> 8))) & lowLanes;
+    overflow = greenAlpha & 0x01000100;
+    greenAlpha = (greenAlpha | (overflow - (overflow >> 8))) & lowLanes;
+    return redBlue | greenAlpha << 8;
+}
+
+inline uint32_t alphaOf(uint32_t p) {
+    return p >> 24;
+}
+
+// --- blending a row -----------------------------------------------------------
+
+enum class BlendKernel { Copy, Over, Erase, Add, General };
+
+BlendKernel kernelFor(BlendFunc f) {
+    using F = BlendFactor;
+    if (f.source == F::One && f.destination == F::Zero) return BlendKernel::Copy;
+    if (f.source == F::One && f.destination == F::OneMinusSourceAlpha) return BlendKernel::Over;
+    if (f.source == F::Zero && f.destination == F::OneMinusSourceAlpha) return BlendKernel::Erase;
+    if (f.source == F::One && f.destination == F::One) return BlendKernel::Add;
+    return BlendKernel::General;
+}
+
+// The factor (0..255) for one channel; channel 3 is alpha.
+inline uint32_t factorValue(BlendFactor f, const uint8_t* s, const uint8_t* d, int channel) {
+    switch (f) {
+        case BlendFactor::Zero:
+            return 0;
+        case BlendFactor::One:
+            return 255;
+        case BlendFactor::SourceColor:
+            return s[channel];
+        case BlendFactor::OneMinusSourceColor:
+            return 255u - s[channel];
+        case BlendFactor::SourceAlpha:
+            return s[3];
+        case BlendFactor::OneMinusSourceAlpha:
+            return 255u - s[3];
+        case BlendFactor::DestinationColor:
+            return d[channel];
+        case BlendFactor::OneMinusDestinationColor:
+            return 255u - d[channel];
+        case BlendFactor::DestinationAlpha:
+            return d[3];
+        case BlendFactor::OneMinusDestinationAlpha:
+            return 255u - d[3];
+    }
+    return 0;
+}
+
+// Any factor pair, one channel at a time. Rounds the sum once, which gives
+// the same results as the specialised kernels for their factor pairs.
+void blendGeneral(uint32_t* target, const uint32_t* source, int count, BlendFunc f) {
+    for (int i = 0; i < count; ++i) {
+        uint8_t s[4], d[4], out[4];
+        std::memcpy(s, &source[i], 4);
+        std::memcpy(d, &target[i], 4);
+        for (int c = 0; c < 4; ++c) {
+            uint32_t sum =
+                s[c] * factorValue(f.source, s, d, c) + d[c] * factorValue(f.destination, s, d, c);
+            out[c] = uint8_t(std::min<uint32_t>(255, (sum + 127) / 255));
+        }
+        std::memcpy(&target[i], out, 4);
+    }
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time, each channel widened to 16 bits. The same exact
+// rounding as scalePixel, so both loops give identical results.
+
+inline __m128i divideBy255Wide(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Every channel of four pixels times the per-pixel factor in the low 8 bits
+// of each 32-bit lane of `factors`, divided by 255.
+inline __m128i scaleWide(__m128i pixels, __m128i factors) {
+    const __m128i zero = _mm_setzero_si128();
+    factors = _mm_or_si128(factors, _mm_slli_epi32(factors, 16));
+    __m128i low =
+        _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(factors, factors));
+    __m128i high =
+        _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(factors, factors));
+    return _mm_packus_epi16(divideBy255Wide(low), divideBy255Wide(high));
+}
+
+inline __m128i inverseAlphaWide(__m128i pixels) {
+    return _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(pixels, 24));
+}
+
+inline __m128i load(const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void store(uint32_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+#endif
+
+// Over, erase and add handle four pixels per step where SSE2 is there and
+// finish (or do everything) one pixel at a time. Runs of fully transparent
+// or fully opaque source pixels skip the arithmetic.
+int blendOverWide([[maybe_unused]] uint32_t* target, [[maybe_unused]] const uint32_t* source,
+                  [[maybe_unused]] int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        __m128i s = load(source + i);
+        __m128i alpha = _mm_and_si128(s, alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
+            store(target + i, s);
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) != 0xFFFF) {
+            __m128i d = scaleWide(load(target + i), inverseAlphaWide(s));
+            store(target + i, _mm_adds_epu8(s, d));
+        }
+    }
+#endif
+    return i;
+}
+
+int blendEraseWide([[maybe_unused]] uint32_t* target, [[maybe_unused]] const uint32_t* source,
+                   [[maybe_unused]] int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        __m128i alpha = _mm_and_si128(load(source + i), alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
+        store(target + i, scaleWide(load(target + i), inverseAlphaWide(alpha)));
+    }
+#endif
+    return i;
+}
+
+int blendAddWide([[maybe_unused]] uint32_t* target, [[maybe_unused]] const uint32_t* source,
+                 [[maybe_unused]] int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        store(target + i, _mm_adds_epu8(load(source + i), load(target + i)));
+    }
+#endif
+    return i;
+}
+
+void blendRow(uint32_t* target, const uint32_t* source, int count, BlendKernel kernel,
+              BlendFunc f) {
+    switch (kernel) {
+        case BlendKernel::Copy:
+            std::memcpy(target, source, size_t(count) * 4);
+            return;
+        case BlendKernel::Over:
+            for (int i = blendOverWide(target, source, count); i < count; ++i) {
+                uint32_t s = source[i];
+                uint32_t a = alphaOf(s);
+                if (a == 255) {
+                    target[i] = s;
+                } else if (s != 0) {
+                    target[i] = addSaturated(s, scalePixel(target[i], 255 - a));
+                }
+            }
+            return;
+        case BlendKernel::Erase:
+            for (int i = blendEraseWide(target, source, count); i < count; ++i) {
+                uint32_t a = alphaOf(source[i]);
+                if (a == 255) {
+                    target[i] = 0;
+                } else if (a != 0) {
+                    target[i] = scalePixel(target[i], 255 - a);
+                }
+            }
+            return;
+        case BlendKernel::Add:
+            for (int i = blendAddWide(target, source, count); i < count; ++i) {
+                target[i] = addSaturated(source[i], target[i]);
+            }
+            return;
+        case BlendKernel::General:
+            blendGeneral(target, source, count, f);
+            return;
+    }
+}
+
+// --- tint ---------------------------------------------------------------------
+// The tint colour scales r, g, b and the opacity scales all four channels of
+// the premultiplied source, so a tinted texel stays a valid premultiplied
+// value.
+
+struct Tint {
+    uint32_t red, green, blue, alpha;  // factors 0..255
+    bool identity() const { return red == 255 && green == 255 && blue == 255 && alpha == 255; }
+    bool uniform() const { return red == alpha && green == alpha && blue == alpha; }
+
+    static Tint from(Color4B c) {
+        return {divideBy255(c.r * c.a), divideBy255(c.g * c.a), divideBy255(c.b * c.a), c.a};
+    }
+    uint32_t apply(uint32_t p) const {
+        Color4B c = unpackPixel(p);
+        return packPixel({uint8_t(divideBy255(c.r * red)), uint8_t(divideBy255(c.g * green)),
+                          uint8_t(divideBy255(c.b * blue)), uint8_t(divideBy255(c.a * alpha))});
+    }
+    // The premultiplied colour of a solid quad: the tint applied to white.
+    uint32_t solidColor() const {
+        return packPixel({uint8_t(red), uint8_t(green), uint8_t(blue), uint8_t(alpha)});
+    }
+};
+
+void tintRow(uint32_t* out, const uint32_t* source, int count, const Tint& tint) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i factors =
+        _mm_setr_epi16(short(tint.red), short(tint.green), short(tint.blue), short(tint.alpha),
+                       short(tint.red), short(tint.green), short(tint.blue), short(tint.alpha));
+    for (; i + 4 <= count; i += 4) {
+        __m128i p = load(source + i);
+        __m128i low = _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), factors);
+        __m128i high = _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), factors);
+        store(out + i, _mm_packus_epi16(divideBy255Wide(low), divideBy255Wide(high)));
+    }
+#endif
+    if (tint.uniform()) {
+        for (; i < count; ++i)
+            out[i] = scalePixel(source[i], tint.alpha);
+    } else {
+        for (; i < count; ++i)
+            out[i] = tint.apply(source[i]);
+    }
+}
+
+// --- command set-up -------------------------------------------------------------
+
+// Integer rectangle as half-open ranges; 64-bit so that sums of user
+// supplied ints cannot overflow.
+struct Bounds {
+    int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool empty() const { return minX >= maxX || minY >= maxY; }
+};
+
+Bounds intersect(Bounds a, Bounds b) {
+    return {std::max(a.minX, b.minX), std::max(a.minY, b.minY), std::min(a.maxX, b.maxX),
+            std::min(a.maxY, b.maxY)};
+}
+
+Bounds boundsOf(const PixelRect& r) {
+    return {r.x, r.y, int64_t(r.x) + r.width, int64_t(r.y) + r.height};
+}
+
+// Everything a geometry path needs, resolved once per command.
+struct Setup {
+    Image& target;
+    // Texels are read at image coordinates inside `texels`; null pixels
+    // means a solid quad whose texels are all `solid`.
+    const uint32_t* pixels = nullptr;
+    int64_t stride = 0;
+    Bounds texels{};
+    // Region origin in image coordinates: image = region + origin.
+    double originX = 0, originY = 0;
+    uint32_t solid = 0;
+    bool sourceOpaque = false;
+    // Target pixels that may be written: clip, target and the transformed
+    // region's box.
+    Bounds area{};
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Tint tint{};
+    BlendKernel kernel = BlendKernel::Over;
+    BlendFunc blend{};
+    std::vector<uint32_t> scratch{};
+
+    // Tints `count` source pixels (into the scratch row when needed) and
+    // blends them into the target row at x.
+    void emit(int64_t y, int64_t x, const uint32_t* source, int count) {
+        if (count <= 0) return;
+        if (!tint.identity()) {
+            tintRow(scratch.data(), source, count, tint);
+            source = scratch.data();
+        }
+        uint32_t* out = target.data() + y * target.width() + x;
+        blendRow(out, source, count, kernel, blend);
+    }
+};
+
+// Pixel index range [first, last) whose centres lie in [low, high] (real
+// target coordinates), widened by one pixel each side and clamped to
+// [minimum, maximum). The callers test the exact edges themselves.
+std::pair<int64_t, int64_t> candidatePixels(double low, double high, int64_t minimum,
+                                            int64_t maximum) {
+    double first = std::floor(low - 0.5) - 1;
+    double last = std::ceil(high - 0.5) + 2;
+    first = std::clamp(first, double(minimum), double(maximum));
+    last = std::clamp(last, double(minimum), double(maximum));
+    return {int64_t(first), int64_t(last)};
+}
+
+// --- translation only -------------------------------------------------------------
+// Pixel X takes texel floor(X + 0.5 - tx) + originX = X + shift: one integer
+// shift per axis, rows are copied or blended as runs.
+
+void drawTranslated(Setup& s) {
+    int64_t shiftX = int64_t(std::floor(0.5 - s.tx + s.originX));
+    int64_t shiftY = int64_t(std::floor(0.5 - s.ty + s.originY));
+    Bounds covered{s.texels.minX - shiftX, s.texels.minY - shiftY, s.texels.maxX - shiftX,
+                   s.texels.maxY - shiftY};
+    Bounds area = intersect(covered, s.area);
+    if (area.empty()) return;
+    int count = int(area.maxX - area.minX);
+
+    if (s.pixels == nullptr) {
+        std::vector<uint32_t> row(size_t(count), s.solid);
+        for (int64_t y = area.minY; y < area.maxY; ++y)
+            s.emit(y, area.minX, row.data(), count);
+        return;
+    }
+    bool copyRows = s.tint.identity() && (s.kernel == BlendKernel::Copy ||
+                                          (s.kernel == BlendKernel::Over && s.sourceOpaque));
+    for (int64_t y = area.minY; y < area.maxY; ++y) {
+        const uint32_t* source = s.pixels + (y + shiftY) * s.stride + (area.minX + shiftX);
+        if (copyRows) {
+            std::memcpy(s.target.data() + y * s.target.width() + area.minX, source,
+                        size_t(count) * 4);
+        } else {
+            s.emit(y, area.minX, source, count);
+        }
+    }
+}
+
+// --- axis-aligned scale (and mirror) ---------------------------------------------
+// x and y map independently: one texel column per target column and one
+// texel row per target row, looked up in tables.
+
+// Texel index per target pixel in [first, last) along one axis, and the
+// covered sub-range. Coverage along an axis is one interval because the
+// mapping is monotonic.
+struct AxisMap {
+    std::vector<int32_t> texel;
+    int64_t first = 0, last = 0;  // covered target pixels
+};
+
+AxisMap mapAxis(int64_t from, int64_t to, double scale, double offset, double origin,
+                int64_t minTexel, int64_t maxTexel) {
+    AxisMap map;
+    map.first = to;
+    map.last = from;
+    map.texel.resize(size_t(std::max<int64_t>(0, to - from)));
+    for (int64_t p = from; p < to; ++p) {
+        double u = (double(p) + 0.5 - offset) / scale + origin;
+        if (!(u >= double(minTexel) && u < double(maxTexel))) continue;
+        int64_t texel = std::clamp(int64_t(std::floor(u)), minTexel, maxTexel - 1);
+        map.texel[size_t(p - from)] = int32_t(texel);
+        map.first = std::min(map.first, p);
+        map.last = std::max(map.last, p + 1);
+    }
+    return map;
+}
+
+void drawAxisAligned(Setup& s) {
+    AxisMap columns =
+        mapAxis(s.area.minX, s.area.maxX, s.a, s.tx, s.originX, s.texels.minX, s.texels.maxX);
+    AxisMap rows =
+        mapAxis(s.area.minY, s.area.maxY, s.d, s.ty, s.originY, s.texels.minY, s.texels.maxY);
+    if (columns.first >= columns.last || rows.first >= rows.last) return;
+    int count = int(columns.last - columns.first);
+    const int32_t* columnTexels = columns.texel.data() + (columns.first - s.area.minX);
+
+    std::vector<uint32_t> sampled(size_t(count), s.solid);
+    int64_t sampledRow = -1;
+    for (int64_t y = rows.first; y < rows.last; ++y) {
+        int64_t texelRow = rows.texel[size_t(y - s.area.minY)];
+        // Magnified rows repeat: sample a texel row once.
+        if (s.pixels != nullptr && texelRow != sampledRow) {
+            const uint32_t* source = s.pixels + texelRow * s.stride;
+            for (int i = 0; i < count; ++i)
+                sampled[size_t(i)] = source[columnTexels[i]];
+            sampledRow = texelRow;
+        }
+        s.emit(y, columns.first, sampled.data(), count);
+    }
+}
+
+// --- general affine ---------------------------------------------------------------
+// Per row, the covered span is solved from the inverse transform in double
+// precision, then walked with 32.32 fixed-point texel coordinates. The span
+// is trimmed with the same fixed-point values that the sampling loop uses,
+// so the covered set and the texels read always agree.
+
+constexpr double fixedOne = 4294967296.0;
+
+// Rounds down, so a fixed-point value is negative exactly when v is.
+int64_t toFixed(double v) {
+    return int64_t(std::floor(std::clamp(v * fixedOne, -0x1p62, 0x1p62)));
+}
+
+// Narrows [low, high] to the real x where low <= slope * x + offset < high
+// holds for [minimum, maximum); false when no x does.
+bool constrain(double slope, double offset, double minimum, double maximum, double& low,
+               double& high) {
+    if (slope == 0) return offset >= minimum && offset < maximum;
+    double first = (minimum - offset) / slope;
+    double second = (maximum - offset) / slope;
+    low = std::max(low, std::min(first, second));
+    high = std::min(high, std::max(first, second));
+    return low <= high;
+}
+
+// Texels along one line of the source, for a span already known to be
+// inside (so u and v are never negative). The wide loop does the same
+// integer arithmetic two pixels per register.
+void gatherLine(uint32_t* __restrict out, int count, const uint32_t* __restrict pixels,
+                int64_t stride, int64_t u, int64_t v, int64_t stepU, int64_t stepV) {
+    int i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i strides = _mm_set1_epi64x(stride);
+    __m128i u01 = _mm_set_epi64x(u + stepU, u), v01 = _mm_set_epi64x(v + stepV, v);
+    __m128i u23 = _mm_add_epi64(u01, _mm_set1_epi64x(2 * stepU));
+    __m128i v23 = _mm_add_epi64(v01, _mm_set1_epi64x(2 * stepV));
+    const __m128i stepU4 = _mm_set1_epi64x(4 * stepU), stepV4 = _mm_set1_epi64x(4 * stepV);
+    for (; i + 4 <= count; i += 4) {
+        __m128i index01 =
+            _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(v01, 32), strides), _mm_srli_epi64(u01, 32));
+        __m128i index23 =
+            _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(v23, 32), strides), _mm_srli_epi64(u23, 32));
+        out[i] = pixels[_mm_cvtsi128_si64(index01)];
+        out[i + 1] = pixels[_mm_cvtsi128_si64(_mm_unpackhi_epi64(index01, index01))];
+        out[i + 2] = pixels[_mm_cvtsi128_si64(index23)];
+        out[i + 3] = pixels[_mm_cvtsi128_si64(_mm_unpackhi_epi64(index23, index23))];
+        u01 = _mm_add_epi64(u01, stepU4), v01 = _mm_add_epi64(v01, stepV4);
+        u23 = _mm_add_epi64(u23, stepU4), v23 = _mm_add_epi64(v23, stepV4);
+    }
+    u += int64_t(i) * stepU;
+    v += int64_t(i) * stepV;
+#endif
+    for (; i < count; ++i) {
+        out[i] = pixels[(v >> 32) * stride + (u >> 32)];
+        u += stepU;
+        v += stepV;
+    }
+}
+
+void drawGeneral(Setup& s) {
+    double determinant = s.a * s.d - s.b * s.c;
+    // Inverse, with the region origin folded in: target -> image coordinates.
+    double ia = s.d / determinant, ib = -s.b / determinant;
+    double ic = -s.c / determinant, id = s.a / determinant;
+    double itx = (s.c * s.ty - s.d * s.tx) / determinant + s.originX;
+    double ity = (s.b * s.tx - s.a * s.ty) / determinant + s.originY;
+    // A texel step of more than 2^20 per pixel is a sprite shrunk far below
+    // one pixel; refusing it keeps the fixed-point values in range.
+    if (!(std::max({std::abs(ia), std::abs(ib), std::abs(ic), std::abs(id)}) < 0x1p20)) return;
+    if (s.texels.maxX > (int64_t(1) << 30) || s.texels.maxY > (int64_t(1) << 30)) return;
+
+    const int64_t minU = s.texels.minX << 32, maxU = s.texels.maxX << 32;
+    const int64_t minV = s.texels.minY << 32, maxV = s.texels.maxY << 32;
+    const int64_t stepU = std::llround(ia * fixedOne), stepV = std::llround(ib * fixedOne);
+    auto inside = [&](int64_t u, int64_t v) {
+        return u >= minU && u < maxU && v >= minV && v < maxV;
+    };
+
+    std::vector<uint32_t> sampled(size_t(s.area.maxX - s.area.minX), s.solid);
+    for (int64_t y = s.area.minY; y < s.area.maxY; ++y) {
+        double centerY = double(y) + 0.5;
+        double rowU = ic * centerY + itx, rowV = id * centerY + ity;
+        double low = double(s.area.minX), high = double(s.area.maxX);
+        if (!constrain(ia, rowU, double(s.texels.minX), double(s.texels.maxX), low, high) ||
+            !constrain(ib, rowV, double(s.texels.minY), double(s.texels.maxY), low, high)) {
+            continue;
+        }
+        auto [first, last] = candidatePixels(low, high, s.area.minX, s.area.maxX);
+        if (first >= last) continue;
+
+        double startX = double(first) + 0.5;
+        int64_t u = toFixed(ia * startX + rowU), v = toFixed(ib * startX + rowV);
+        while (first < last && !inside(u, v)) {
+            ++first;
+            u += stepU;
+            v += stepV;
+        }
+        if (first >= last) continue;
+        int64_t endU = 0, endV = 0, steps = last - 1 - first;
+        if (__builtin_mul_overflow(steps, stepU, &endU) ||
+            __builtin_mul_overflow(steps, stepV, &endV) || __builtin_add_overflow(endU, u, &endU) ||
+            __builtin_add_overflow(endV, v, &endV)) {
+            continue;
+        }
+        while (last > first && !inside(endU, endV)) {
+            --last;
+            endU -= stepU;
+            endV -= stepV;
+        }
+        int count = int(last - first);
+        if (s.pixels != nullptr) {
+            gatherLine(sampled.data(), count, s.pixels, s.stride, u, v, stepU, stepV);
+        }
+        s.emit(y, first, sampled.data(), count);
+    }
+}
+
+bool allFinite(std::initializer_list<double> values) {
+    for (double v : values) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- draw ---------------------------------------------------------------------------
+
+void draw(Image& target, const DrawCommand& command) {
+    // Opacity 0 changes nothing whatever the blend.
+    if (target.empty() || command.tint.a == 0) return;
+
+    std::optional<Image> selfCopy;
+    const Image* image = command.image;
+    if (image == &target) {
+        selfCopy = target;
+        image = &*selfCopy;
+    }
+
+    Setup s{.target = target, .kernel = kernelFor(command.blend)};
+    s.blend = command.blend;
+    s.tint = Tint::from(command.tint);
+    Bounds region;
+    if (image != nullptr) {
+        if (image->empty()) return;
+        PixelRect source = command.source;
+        if (source.width == 0) source = {0, 0, image->width(), image->height()};
+        if (source.width <= 0 || source.height <= 0) return;
+        region = boundsOf(source);
+        s.texels = intersect(region, {0, 0, image->width(), image->height()});
+        s.pixels = image->data();
+        s.stride = image->width();
+        s.sourceOpaque = image->isOpaque();
+    } else {
+        if (command.source.width <= 0 || command.source.height <= 0) return;
+        // Larger than any target; keeps the texel coordinates small.
+        constexpr int64_t largestQuad = int64_t(1) << 24;
+        region = {0, 0, std::min<int64_t>(command.source.width, largestQuad),
+                  std::min<int64_t>(command.source.height, largestQuad)};
+        s.texels = region;
+        s.solid = s.tint.solidColor();
+        s.tint = {255, 255, 255, 255};
+    }
+    if (s.texels.empty()) return;
+    s.originX = double(region.minX);
+    s.originY = double(region.minY);
+
+    const Affine& t = command.transform;
+    s.a = t.a, s.b = t.b, s.c = t.c, s.d = t.d, s.tx = t.tx, s.ty = t.ty;
+    double determinant = s.a * s.d - s.b * s.c;
+    if (!allFinite({s.a, s.b, s.c, s.d, s.tx, s.ty, determinant}) || determinant == 0) return;
+
+    // Box of the drawable texels in target space.
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (int corner = 0; corner < 4; ++corner) {
+        double x = double((corner & 1) ? s.texels.maxX : s.texels.minX) - s.originX;
+        double y = double((corner & 2) ? s.texels.maxY : s.texels.minY) - s.originY;
+        double px = s.a * x + s.c * y + s.tx, py = s.b * x + s.d * y + s.ty;
+        minX = std::min(minX, px), maxX = std::max(maxX, px);
+        minY = std::min(minY, py), maxY = std::max(maxY, py);
+    }
+    if (!allFinite({minX, minY, maxX, maxY})) return;
+
+    Bounds clip = {0, 0, target.width(), target.height()};
+    if (command.clip.width != 0) clip = intersect(clip, boundsOf(command.clip));
+    auto [firstX, lastX] = candidatePixels(minX, maxX, clip.minX, clip.maxX);
+    auto [firstY, lastY] = candidatePixels(minY, maxY, clip.minY, clip.maxY);
+    s.area = {firstX, firstY, lastX, lastY};
+    if (s.area.empty()) return;
+    s.scratch.resize(size_t(s.area.maxX - s.area.minX));
+
+    if (s.b == 0 && s.c == 0) {
+        if (s.a == 1 && s.d == 1) {
+            drawTranslated(s);
+        } else {
+            drawAxisAligned(s);
+        }
+    } else {
+        drawGeneral(s);
+    }
+}
+
+void clear(Image& target, Color4B straightColor) {
+    target.fill(straightColor);
+}
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+// The software rasteriser: draws images and solid quads into an RGBA image
+// (premultiplied) with nearest-neighbour sampling, any affine transform, a
+// tint and a blend function. The window, screenshots and render textures
+// all draw through here.
+
+#include <cstdint>
+
+#include "engine/base/Types.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+enum class BlendFactor {
+    Zero,
+    One,
+    SourceColor,
+    OneMinusSourceColor,
+    SourceAlpha,
+    OneMinusSourceAlpha,
+    DestinationColor,
+    OneMinusDestinationColor,
+    DestinationAlpha,
+    OneMinusDestinationAlpha
+};
+
+// result = source * source factor + destination * destination factor, per
+// channel, in premultiplied space, clamped to 255.
+struct BlendFunc {
+    BlendFactor source = BlendFactor::One;
+    BlendFactor destination = BlendFactor::OneMinusSourceAlpha;
+
+    // Premultiplied "over".
+    static constexpr BlendFunc normal() {
+        return {BlendFactor::One, BlendFactor::OneMinusSourceAlpha};
+    }
+    // Clears the target where the source is opaque, keeps it where the
+    // source is transparent.
+    static constexpr BlendFunc erase() {
+        return {BlendFactor::Zero, BlendFactor::OneMinusSourceAlpha};
+    }
+    static constexpr BlendFunc additive() { return {BlendFactor::One, BlendFactor::One}; }
+    bool operator==(const BlendFunc&) const = default;
+};
+
+// Pixels, y down.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+struct DrawCommand {
+    // Premultiplied source; nullptr draws a solid quad of size
+    // source.width x source.height in the tint colour.
+    const Image* image = nullptr;
+    // Region of the image to draw (sprite-sheet frames); width 0 = the whole
+    // image. Parts of the region outside the image are not drawn.
+    PixelRect source{};
+    // Maps region pixel space (x right, y down, origin at the region's
+    // top-left corner, the region covers [0,w]x[0,h]) to target pixels.
+    Affine transform{};
+    // Colour multiplier (r, g, b) and opacity (a), applied to the
+    // premultiplied source.
+    Color4B tint{255, 255, 255, 255};
+    BlendFunc blend{};
+    // Scissor in target pixels; width 0 = the whole target.
+    PixelRect clip{};
+};
+
+// Draws one command with nearest-neighbour sampling: a target pixel is
+// covered when its centre, mapped back through the inverse transform, falls
+// inside the region (half-open, so an unrotated w x h sprite at an integer
+// offset covers exactly w x h pixels), and takes the texel under that point.
+// A singular or non-finite transform, or opacity 0, draws nothing. The
+// target may also be the command's image.
+void draw(Image& target, const DrawCommand& command);
+
+// Fills the whole target with a straight colour.
+void clear(Image& target, Color4B straightColor);
+
+}  // namespace engine

@@ -1,0 +1,193 @@
+#include "engine/render/Image.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+// Every premultiplied value that can occur (colour <= alpha) survives
+// premultiplied -> straight -> premultiplied, which is what a PNG round trip
+// does.
+TEST(PixelConversion, UnpremultiplyInvertsPremultiplyForEveryValidValue) {
+    for (int a = 0; a <= 255; ++a) {
+        for (int c = 0; c <= a; ++c) {
+            Color4B premultiplied{uint8_t(c), uint8_t(c / 2), 0, uint8_t(a)};
+            ASSERT_EQ(premultiply(unpremultiply(premultiplied)), premultiplied) << a << " " << c;
+        }
+    }
+    for (uint32_t x = 0; x <= 255 * 255; ++x) {
+        ASSERT_EQ(divideBy255(x), (x + 127) / 255) << x;
+    }
+}
+
+TEST(ImageBuffer, FillStoresPremultipliedAndReadsBackStraight) {
+    Image image(3, 2);
+    EXPECT_EQ(image.pixel(2, 1), (Color4B{0, 0, 0, 0}));
+    image.fill({255, 128, 0, 128});
+    EXPECT_EQ(image.pixel(1, 1), (Color4B{128, 64, 0, 128}));
+    EXPECT_EQ(image.straightPixel(1, 1), (Color4B{255, 128, 0, 128}));
+    // The in-memory byte order is R, G, B, A.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{128, 64, 0, 128}));
+    EXPECT_FALSE(image.isOpaque());
+    image.fill({1, 2, 3, 255});
+    EXPECT_TRUE(image.isOpaque());
+    image.data()[4] = 0;  // writes through data() are seen by the opacity check
+    EXPECT_FALSE(image.isOpaque());
+    Image moved = std::move(image);
+    EXPECT_EQ(moved.width(), 3);
+    EXPECT_TRUE(image.empty());  // NOLINT(bugprone-use-after-move): no size without pixels
+    EXPECT_EQ(image.pixel(0, 0), (Color4B{0, 0, 0, 0}));
+    EXPECT_TRUE(Image(0, 5).empty());
+    EXPECT_TRUE(Image(-3, 5).empty());
+}
+
+Image testPattern(int width, int height) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, y,
+                           {uint8_t(x * 40), uint8_t(y * 50), uint8_t(x * y * 7 + 3),
+                            uint8_t((x + y * width) * 255 / (width * height - 1))});
+        }
+    }
+    return image;
+}
+
+void expectSamePixels(const Image& actual, const Image& expected) {
+    ASSERT_EQ(actual.width(), expected.width());
+    ASSERT_EQ(actual.height(), expected.height());
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            ASSERT_EQ(actual.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(PngCodec, RoundTripKeepsEveryPixelAndAlpha) {
+    Image original = testPattern(6, 5);
+    std::vector<uint8_t> png = encodePng(original);
+    ASSERT_FALSE(png.empty());
+    std::optional<Image> decoded = decodeImage(png.data(), png.size());
+    ASSERT_TRUE(decoded.has_value());
+    expectSamePixels(*decoded, original);
+    // Straight alpha in the file: an opaque-alpha corner reads back unchanged.
+    EXPECT_EQ(decoded->straightPixel(5, 4), original.straightPixel(5, 4));
+    EXPECT_TRUE(encodePng(Image()).empty());
+}
+
+std::vector<uint8_t> encodeJpeg(int width, int height, const std::vector<uint8_t>& rgb) {
+    std::vector<uint8_t> out;
+    auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<uint8_t*>(data);
+        static_cast<std::vector<uint8_t>*>(context)->insert(
+            static_cast<std::vector<uint8_t>*>(context)->end(), bytes, bytes + size);
+    };
+    stbi_write_jpg_to_func(append, &out, width, height, 3, rgb.data(), 95);
+    return out;
+}
+
+TEST(JpegCodec, DecodesOpaqueImageCloseToTheSource) {
+    const int width = 16, height = 8;
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            rgb.insert(rgb.end(), {200, 40, 90});
+    }
+    std::vector<uint8_t> jpeg = encodeJpeg(width, height, rgb);
+    std::optional<Image> decoded = decodeImage(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->width(), width);
+    EXPECT_EQ(decoded->height(), height);
+    EXPECT_TRUE(decoded->isOpaque());
+    Color4B c = decoded->pixel(7, 3);
+    EXPECT_NEAR(c.r, 200, 4);
+    EXPECT_NEAR(c.g, 40, 4);
+    EXPECT_NEAR(c.b, 90, 4);
+}
+
+TEST(ImageDecoding, IncompleteOrCorruptInputGivesNothing) {
+    std::vector<uint8_t> png = encodePng(testPattern(8, 8));
+    std::vector<uint8_t> rgb(24 * 24 * 3, 128);
+    std::vector<uint8_t> jpeg = encodeJpeg(24, 24, rgb);
+    ASSERT_TRUE(decodeImage(jpeg.data(), jpeg.size()).has_value());
+
+    auto cut = [](std::vector<uint8_t> bytes, size_t keep) {
+        bytes.resize(std::min(keep, bytes.size()));
+        return bytes;
+    };
+    auto flip = [](std::vector<uint8_t> bytes, size_t at) {
+        bytes[at] ^= 0x5A;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"png signature only", cut(png, 8)},
+        {"png without IEND", cut(png, png.size() - 12)},
+        {"png cut inside IDAT", cut(png, png.size() / 2)},
+        {"png with a damaged IDAT byte", flip(png, png.size() - 20)},
+        {"png with a damaged header", flip(png, 18)},
+        {"jpeg without end marker", cut(jpeg, jpeg.size() - 2)},
+        {"jpeg cut in half", cut(jpeg, jpeg.size() / 2)},
+        {"jpeg start marker only", cut(jpeg, 3)},
+        {"text", {'h', 'e', 'l', 'l', 'o'}},
+        {"gif header", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(decodeImage(c.bytes.data(), c.bytes.size()).has_value()) << c.name;
+    }
+    EXPECT_FALSE(decodeImage(nullptr, 10).has_value());
+}
+
+class ImageFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("image-test-" + std::to_string(::getpid()) + "-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+    std::filesystem::path directory_;
+};
+
+TEST_F(ImageFileTest, SavedPngLoadsBackAndLeavesNoTemporaryFile) {
+    Image original = testPattern(5, 4);
+    std::string path = (directory_ / "picture.png").string();
+    ASSERT_TRUE(savePng(testPattern(2, 2), path));
+    ASSERT_TRUE(savePng(original, path));  // replaces the earlier file
+    std::optional<Image> loaded = loadImageFile(path);
+    ASSERT_TRUE(loaded.has_value());
+    expectSamePixels(*loaded, original);
+    size_t files = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(directory_))
+        ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(ImageFileTest, FailuresAreReportedAndKeepTheOldFile) {
+    std::string path = (directory_ / "kept.png").string();
+    ASSERT_TRUE(savePng(testPattern(3, 3), path));
+    EXPECT_FALSE(savePng(Image(), path));
+    EXPECT_FALSE(savePng(testPattern(3, 3), (directory_ / "missing" / "x.png").string()));
+    EXPECT_TRUE(loadImageFile(path).has_value());
+
+    EXPECT_FALSE(loadImageFile((directory_ / "absent.png").string()).has_value());
+    EXPECT_FALSE(loadImageFile(directory_.string()).has_value());
+    std::ofstream((directory_ / "empty.png").string()).close();
+    EXPECT_FALSE(loadImageFile((directory_ / "empty.png").string()).has_value());
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,126 @@
+// The headless runner as other tools use it: script in, dump out.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/base/Json.h"
+#include "kit/GameFixture.h"
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+RunResult runRunner(const std::string& args, const std::string& script, const kit::TempFolder& dir) {
+    std::string scriptPath = dir.file("script.txt");
+    std::ofstream(scriptPath) << script;
+    std::string command = std::string("'") + ZESTORA_RUNNER_PATH + "' " + args + " < '" + scriptPath +
+                          "' > '" + dir.file("out.txt") + "' 2> '" + dir.file("err.txt") + "'";
+    int raw = std::system(command.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readAll(dir.file("out.txt"));
+    r.err = readAll(dir.file("err.txt"));
+    return r;
+}
+
+engine::Json firstLine(const std::string& out) {
+    auto parsed = engine::Json::parse(out.substr(0, out.find('\n')));
+    return parsed ? *parsed : engine::Json();
+}
+
+TEST(Runner, DumpReportsTheScreenClassOfEachSize) {
+    struct Case {
+        const char* size;
+        bool phone;
+    };
+    const Case cases[] = {{"1024x600", false}, {"2048x1536", false}, {"1536x2048", false},
+                          {"2048x1024", false}, {"1920x1080", true},  {"1280x800", true}};
+    for (const auto& c : cases) {
+        kit::TempFolder dir;
+        auto r = runRunner(std::string("--size ") + c.size, "dump -\n", dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto dump = firstLine(r.out);
+        SCOPED_TRACE(c.size);
+        auto g = dump.get("globals");
+        EXPECT_EQ(g.get("isIphone").asBool(), c.phone);
+        EXPECT_EQ(g.get("iWidth").asNumber(), c.phone ? 132 : 0);
+        EXPECT_NEAR(g.get("BtnX").asNumber(), c.phone ? 0.8 : 1.0, 1e-6);
+        EXPECT_EQ(dump.get("scene").asString(), "MainScreen");
+        for (const char* field : {"time", "frame", "running", "settings", "volumes", "tree", "events"})
+            EXPECT_NE(dump.find(field), nullptr) << field;
+    }
+}
+
+TEST(Runner, SameSeedAndScriptReplayExactly) {
+    const std::string script = "wait 2.5\ntap 50 720\ndrag 100 100 300 300 0.5\nwait 3\ndump -\n";
+    kit::TempFolder a, b;
+    auto first = runRunner("--seed 7", script, a);
+    auto second = runRunner("--seed 7", script, b);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, second.out);
+    auto dump = firstLine(first.out);
+    EXPECT_EQ(dump.get("frame").asNumber(), 60 * 2.5 + 1 + 30 + 180);
+    EXPECT_FALSE(dump.get("globals").get("music").asBool());
+}
+
+TEST(Runner, MalformedLineStopsBeforeItActs) {
+    const std::string bad[] = {"tap 10", "wait soon", "jump 1 2", "drag 1 2 3 4", "ad maybe",
+                               "dump", "alert 0.5", "wait -1"};
+    for (const auto& line : bad) {
+        kit::TempFolder dir;
+        auto r = runRunner("", "wait 0.5\ndump -\n" + line + "\ndump -\n", dir);
+        SCOPED_TRACE(line);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+        // Only the first dump ran.
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+    }
+}
+
+TEST(Runner, BadOptionsExitWithStatusTwo) {
+    for (const char* args : {"--size 10", "--size axb", "--seed -3", "--bogus", "--assets /nonexistent/x"}) {
+        kit::TempFolder dir;
+        auto r = runRunner(args, "", dir);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+TEST(Runner, AfterTheAppEndsOnlyDumpAndScreenshotAnswer) {
+    kit::TempFolder dir;
+    std::string shot = dir.file("shot.png");
+    auto r = runRunner("--data '" + dir.path() + "'",
+                       "wait 2.5\nback\nalert -1\ntap 50 720\nwait 1\ndump -\nscreenshot " + shot + "\n",
+                       dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto dump = firstLine(r.out);
+    EXPECT_FALSE(dump.get("running").asBool());
+    // The tap and the wait after the end were ignored.
+    EXPECT_TRUE(dump.get("globals").get("music").asBool());
+    EXPECT_EQ(dump.get("frame").asNumber(), 150);
+    std::ifstream png(shot, std::ios::binary);
+    EXPECT_TRUE(png.good());
+}
+
+TEST(Runner, DataFolderKeepsTheSettingsBetweenRuns) {
+    kit::TempFolder dir;
+    auto r = runRunner("--data '" + dir.path() + "'", "dump -\n", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto settings = firstLine(r.out).get("settings");
+    EXPECT_TRUE(settings.get("FirstTime").asBool());
+    EXPECT_EQ(settings.get("Day").asNumber(), 1);
+    EXPECT_NE(readAll(dir.file("settings.json")).find("\"Day\""), std::string::npos);
+}
+
+}  // namespace

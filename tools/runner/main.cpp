@@ -1,0 +1,271 @@
+// zestora-run: the headless runner. Runs the game on the virtual clock at 60
+// frames per second and reads one command per line from a script file or
+// from standard input, running each line as it arrives.
+//
+//   wait SECONDS | tap X Y | down X Y | move X Y | up X Y
+//   drag X1 Y1 X2 Y2 SECONDS | back | background | foreground
+//   alert BUTTON | ad ready|missing | ad reward
+//   screenshot FILE | dump FILE|- | # comment
+//
+// A malformed line stops the runner with a message naming the line and exit
+// status 2, before anything of that line happens.
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/GameSession.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zestora-run [--size WxH] [--seed N] [--data DIR] [--assets DIR] [SCRIPT|-]\n"
+    "Runs the game headless on a virtual clock at 60 frames per second, one script\n"
+    "command per line (from SCRIPT, or standard input when it is '-' or absent).\n";
+
+struct Command {
+    std::string verb;
+    std::vector<double> numbers;
+    std::string word;  // file name, ad state
+};
+
+bool parseNumber(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(out);
+}
+
+// Parses one line; nullopt with a reason for a malformed one. An empty
+// command (blank line or comment) has an empty verb.
+std::optional<Command> parseLine(const std::string& line, std::string& error) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    Command c;
+    if (words.empty() || words[0][0] == '#') return c;
+    c.verb = words[0];
+    size_t args = words.size() - 1;
+    auto numbers = [&](size_t n) {
+        if (args != n) {
+            error = c.verb + " takes " + std::to_string(n) + " number" + (n == 1 ? "" : "s");
+            return false;
+        }
+        for (size_t i = 1; i <= n; ++i) {
+            double v;
+            if (!parseNumber(words[i], v)) {
+                error = "not a number: '" + words[i] + "'";
+                return false;
+            }
+            c.numbers.push_back(v);
+        }
+        return true;
+    };
+    if (c.verb == "wait") {
+        if (!numbers(1)) return std::nullopt;
+        if (c.numbers[0] < 0) {
+            error = "wait needs a time of 0 or more seconds";
+            return std::nullopt;
+        }
+    } else if (c.verb == "tap" || c.verb == "down" || c.verb == "move" || c.verb == "up") {
+        if (!numbers(2)) return std::nullopt;
+    } else if (c.verb == "drag") {
+        if (!numbers(5)) return std::nullopt;
+        if (c.numbers[4] < 0) {
+            error = "drag needs a time of 0 or more seconds";
+            return std::nullopt;
+        }
+    } else if (c.verb == "back" || c.verb == "background" || c.verb == "foreground") {
+        if (args != 0) {
+            error = c.verb + " takes no arguments";
+            return std::nullopt;
+        }
+    } else if (c.verb == "alert") {
+        if (!numbers(1)) return std::nullopt;
+        if (c.numbers[0] != std::floor(c.numbers[0])) {
+            error = "alert takes a whole button index";
+            return std::nullopt;
+        }
+    } else if (c.verb == "ad") {
+        if (args != 1 || (words[1] != "ready" && words[1] != "missing" && words[1] != "reward")) {
+            error = "ad takes ready, missing or reward";
+            return std::nullopt;
+        }
+        c.word = words[1];
+    } else if (c.verb == "screenshot" || c.verb == "dump") {
+        // File names may hold spaces: take the rest of the line.
+        size_t start = line.find(c.verb) + c.verb.size();
+        std::string rest = line.substr(start);
+        rest.erase(0, rest.find_first_not_of(" \t"));
+        rest.erase(rest.find_last_not_of(" \t\r") + 1);
+        if (rest.empty()) {
+            error = c.verb + " needs a file" + (c.verb == "dump" ? " or -" : "");
+            return std::nullopt;
+        }
+        if (c.verb == "screenshot" && rest == "-") {
+            error = "screenshot needs a file";
+            return std::nullopt;
+        }
+        c.word = rest;
+    } else {
+        error = "unknown command '" + c.verb + "'";
+        return std::nullopt;
+    }
+    return c;
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+    if (path == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+// Runs one command; returns false when it failed in a way the caller reports.
+bool run(GameSession& session, const Command& c, std::string& error) {
+    const std::string& v = c.verb;
+    engine::Vec2 p;
+    if (c.numbers.size() >= 2)
+        p = {static_cast<float>(c.numbers[0]), static_cast<float>(c.numbers[1])};
+    if (v == "dump") {
+        if (!writeText(c.word, session.dump().dump() + "\n")) {
+            error = "cannot write " + c.word;
+            return false;
+        }
+        return true;
+    }
+    if (v == "screenshot") {
+        if (!session.saveScreenshot(c.word)) {
+            error = "cannot write " + c.word;
+            return false;
+        }
+        return true;
+    }
+    // Once the app has ended only dump and screenshot are answered.
+    if (!session.isRunning()) return true;
+    if (v == "wait") session.wait(c.numbers[0]);
+    else if (v == "tap") session.tap(p);
+    else if (v == "down") session.touchDown(p);
+    else if (v == "move") session.touchMove(p);
+    else if (v == "up") session.touchUp(p);
+    else if (v == "drag")
+        session.drag(p, {static_cast<float>(c.numbers[2]), static_cast<float>(c.numbers[3])},
+                     c.numbers[4]);
+    else if (v == "back") session.back();
+    else if (v == "background") session.enterBackground();
+    else if (v == "foreground") session.enterForeground();
+    else if (v == "alert") session.answerAlert(static_cast<int>(c.numbers[0]));
+    else if (v == "ad" && c.word == "reward") session.deliverAdReward();
+    else if (v == "ad") session.setRewardedAdAvailable(c.word == "ready");
+    return true;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "zestora-run: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SessionOptions options;
+    std::string scriptPath = "-";
+    bool scriptGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--size") {
+            int w = 0, h = 0;
+            char extra = 0;
+            if (!value(v) || std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 ||
+                h <= 0 || w > 8192 || h > 8192)
+                return fail("--size takes WxH in pixels, e.g. 1024x768");
+            options.frameSize = {static_cast<float>(w), static_cast<float>(h)};
+        } else if (a == "--seed") {
+            char* end = nullptr;
+            if (!value(v) || v.empty()) return fail("--seed takes a whole number");
+            unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
+            if (*end != 0 || v[0] == '-') return fail("--seed takes a whole number");
+            options.seed = seed;
+        } else if (a == "--data") {
+            if (!value(options.writableFolder)) return fail("--data takes a folder");
+        } else if (a == "--assets") {
+            if (!value(options.assetRoot)) return fail("--assets takes a folder");
+            if (!std::filesystem::is_directory(options.assetRoot))
+                return fail("no asset folder " + options.assetRoot);
+        } else if (a == "--record") {
+            return fail("--record belongs to the desktop player");
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            return fail("unknown option " + a + "\n" + kUsage);
+        } else if (!scriptGiven) {
+            scriptPath = a;
+            scriptGiven = true;
+        } else {
+            return fail("only one script may be given");
+        }
+    }
+
+    std::ifstream file;
+    std::istream* input = &std::cin;
+    if (scriptPath != "-") {
+        file.open(scriptPath);
+        if (!file) return fail("cannot read script " + scriptPath);
+        input = &file;
+    }
+
+    // Without --data the run gets a fresh folder of its own, removed after.
+    std::string tempFolder;
+    if (options.writableFolder.empty()) {
+        char pattern[] = "/tmp/zestora-run-XXXXXX";
+        if (!mkdtemp(pattern)) return fail("cannot make a data folder");
+        tempFolder = pattern;
+        options.writableFolder = tempFolder;
+    }
+
+    int status = 0;
+    {
+        GameSession session(options);
+        session.launch();
+        std::string line;
+        for (int number = 1; std::getline(*input, line); ++number) {
+            std::string error;
+            auto command = parseLine(line, error);
+            if (!command) {
+                status = fail("line " + std::to_string(number) + ": " + error + ": " + line);
+                break;
+            }
+            if (command->verb.empty()) continue;
+            if (!run(session, *command, error)) {
+                status = fail("line " + std::to_string(number) + ": " + error);
+                break;
+            }
+        }
+    }
+    if (!tempFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(tempFolder, ignored);
+    }
+    return status;
+}
