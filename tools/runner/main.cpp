@@ -124,12 +124,20 @@ std::optional<Command> parseLine(const std::string& line, std::string& error) {
     return c;
 }
 
+// Output files may name a folder that does not exist yet.
+void makeParentFolder(const std::string& path) {
+    auto parent = std::filesystem::path(path).parent_path();
+    std::error_code ignored;
+    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+}
+
 bool writeText(const std::string& path, const std::string& text) {
     if (path == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         return true;
     }
+    makeParentFolder(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     return static_cast<bool>(out);
@@ -149,6 +157,7 @@ bool run(GameSession& session, const Command& c, std::string& error) {
         return true;
     }
     if (v == "screenshot") {
+        makeParentFolder(c.word);
         if (!session.saveScreenshot(c.word)) {
             error = "cannot write " + c.word;
             return false;
