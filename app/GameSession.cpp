@@ -14,7 +14,9 @@
 #include "engine/services/AudioService.h"
 #include "engine/services/EventLog.h"
 #include "engine/services/SettingsStore.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Menu.h"
 
 using namespace engine;
 
@@ -149,6 +151,10 @@ Json GameSession::describeNode(const Node& node) {
     n["class"] = node.className();
     std::string texture;
     if (auto* sprite = dynamic_cast<const Sprite*>(&node)) texture = sprite->getTextureName();
+    const std::shared_ptr<Texture>* shown = nullptr;
+    if (auto* button = dynamic_cast<const Button*>(&node)) shown = &button->getShownTexture();
+    if (auto* item = dynamic_cast<const MenuItemImage*>(&node)) shown = &item->getShownTexture();
+    if (shown && *shown) texture = (*shown)->name();
     n["texture"] = texture.empty() ? Json() : Json(texture);
     auto* label = dynamic_cast<const Label*>(&node);
     n["text"] = label ? Json(label->getString()) : Json();

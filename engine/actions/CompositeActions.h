@@ -56,11 +56,8 @@ class CompositeAction : public Action {
 class Sequence : public CompositeAction {
   public:
     static std::shared_ptr<Sequence> create(std::vector<std::shared_ptr<Action>> actions);
-    template <typename... Actions>
-    requires(
-        sizeof...(Actions) > 0 &&
-        (std::derived_from<Actions, Action> &&
-         ...)) static std::shared_ptr<Sequence> create(const std::shared_ptr<Actions>&... actions) {
+    template <std::derived_from<Action>... Actions>
+    static std::shared_ptr<Sequence> create(const std::shared_ptr<Actions>&... actions) {
         return create(std::vector<std::shared_ptr<Action>>{actions...});
     }
     explicit Sequence(std::vector<std::shared_ptr<Action>> actions);
@@ -82,11 +79,8 @@ class Sequence : public CompositeAction {
 class Spawn : public CompositeAction {
   public:
     static std::shared_ptr<Spawn> create(std::vector<std::shared_ptr<Action>> actions);
-    template <typename... Actions>
-    requires(
-        sizeof...(Actions) > 0 &&
-        (std::derived_from<Actions, Action> &&
-         ...)) static std::shared_ptr<Spawn> create(const std::shared_ptr<Actions>&... actions) {
+    template <std::derived_from<Action>... Actions>
+    static std::shared_ptr<Spawn> create(const std::shared_ptr<Actions>&... actions) {
         return create(std::vector<std::shared_ptr<Action>>{actions...});
     }
     explicit Spawn(std::vector<std::shared_ptr<Action>> actions);

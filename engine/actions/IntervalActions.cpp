@@ -29,6 +29,13 @@ float hopHeight(float height, int jumps, float t) {
     return height * 4 * fraction * (1 - fraction);
 }
 
+// The start scale after an outside change from `previous` (what this action
+// set last) to `current`. From 0 no factor is known: start over from current.
+float carryScale(float start, float previous, float current) {
+    if (current == previous) return start;
+    if (previous == 0) return current;
+    return start * (current / previous);
+}
 }  // namespace
 
 // --- time base -----------------------------------------------------------------
@@ -203,16 +210,6 @@ void ScaleBy::startWithTarget(Node* target) {
     startX_ = previousX_ = target_->getScaleX();
     startY_ = previousY_ = target_->getScaleY();
 }
-
-namespace {
-// The start scale after an outside change from `previous` (what this action
-// set last) to `current`. From 0 no factor is known: start over from current.
-float carryScale(float start, float previous, float current) {
-    if (current == previous) return start;
-    if (previous == 0) return current;
-    return start * (current / previous);
-}
-}  // namespace
 
 void ScaleBy::update(float t) {
     if (!target_) return;

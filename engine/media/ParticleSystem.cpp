@@ -270,8 +270,8 @@ ParticleEmitterConfig ParticleEmitterConfig::placeholderBurst(float duration) {
     c.lifespan = 0.5f;
     c.angle = 90;
     c.angleVariance = 180;
-    c.speed = 160;
-    c.speedVariance = 60;
+    c.speed = 240;
+    c.speedVariance = 80;
     c.startColor = {1.0f, 0.95f, 0.55f, 1.0f};
     c.startColorVariance = {0.0f, 0.05f, 0.3f, 0.0f};
     c.finishColor = {1.0f, 1.0f, 1.0f, 0.0f};

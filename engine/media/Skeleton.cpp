@@ -117,7 +117,8 @@ std::shared_ptr<Skeleton> Skeleton::createWithFiles(const std::string& jsonFile,
 bool Skeleton::init(const std::string& jsonFile, const std::string& atlasFile, float scale) {
     Engine* engine = Engine::current();
     if (!engine) return false;
-    if (!std::isfinite(scale) || scale == 0) scale = 1;
+    // A creation scale sizes the skeleton; mirroring is the node's business.
+    scale = std::isfinite(scale) && scale != 0 ? std::fabs(scale) : 1;
     name_ = baseName(jsonFile);
     FileSystem& files = engine->files();
 
@@ -147,7 +148,7 @@ bool Skeleton::initPlaceholder(float scale) {
     auto manifest = engine->placeholders().skeleton(name_);
     Size size = manifest ? manifest->size : kDefaultFigureSize;
     if (!(size.width > 0) || !(size.height > 0)) size = kDefaultFigureSize;
-    size = {size.width * std::fabs(scale), size.height * std::fabs(scale)};
+    size = {size.width * scale, size.height * scale};
 
     Image image = makePlaceholderImage(name_, size);
     const int imageHeight = std::max(1, image.height());

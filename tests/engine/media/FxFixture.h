@@ -20,7 +20,7 @@ namespace fxtest {
 inline const std::string fixtureFolder = std::string(ZESTORA_TEST_FIXTURES) + "/fx";
 
 class FxFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::EngineOptions options;
         options.assetRoot = fixtureFolder;
@@ -36,7 +36,8 @@ protected:
 
     engine::Director& director() { return engine_->director(); }
     void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) director().step(1.0 / 60);
+        for (int i = 0; i < frames; ++i)
+            director().step(1.0 / 60);
     }
     // The node drawn alone into a transparent picture of w x h pixels,
     // one pixel per point, design origin at the bottom-left.

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/FxFixture.h"
 #include "engine/media/Plist.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture.h"
 #include "engine/services/RandomSource.h"
-#include "media/FxFixture.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using engine::ParticleSystem;
 using fxtest::FxFixture;
 
 class ParticleSystemTest : public FxFixture {
-protected:
+  protected:
     std::shared_ptr<ParticleSystem> addSystem(const std::string& file) {
         auto system = ParticleSystem::create(file);
         if (system) scene_->addChild(system);
@@ -99,8 +99,8 @@ TEST_F(ParticleSystemTest, EmitsAtMaxOverLifespanUntilTheDurationThenRemovesItse
         bool active;
     };
     const std::vector<Expectation> timeline = {
-        {5, 0, true},    {6, 1, true},    {30, 5, true},   {59, 9, true},  {60, 10, true},
-        {90, 10, true},  {119, 10, true}, {120, 10, false}, {150, 5, false}, {179, 1, false},
+        {5, 0, true},   {6, 1, true},    {30, 5, true},    {59, 9, true},   {60, 10, true},
+        {90, 10, true}, {119, 10, true}, {120, 10, false}, {150, 5, false}, {179, 1, false},
     };
     int frame = 0;
     for (const auto& e : timeline) {
@@ -296,10 +296,11 @@ TEST_F(ParticleSystemTest, EmbeddedTextureDataDecodes) {
         EXPECT_FALSE(system->isPlaceholder()) << c.what;
         EXPECT_FALSE(system->getTexture()->isPlaceholder()) << c.what;
         EXPECT_EQ(system->getTexture()->size(), c.expected) << c.what;
-        if (c.expected == engine::Size(3, 2))
+        if (c.expected == engine::Size(3, 2)) {
             EXPECT_EQ(system->getTexture()->image()->straightPixel(2, 1),
                       (engine::Color4B{10, 200, 30, 255}))
                 << c.what;
+        }
         system->removeFromParent();
     }
 }
@@ -324,7 +325,8 @@ TEST(ParticleBlend, GlNumbersMapToFactors) {
         {2, std::nullopt},
         {0x308, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::blendFactorFromGl(c.gl), c.factor) << c.gl;
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::blendFactorFromGl(c.gl), c.factor) << c.gl;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,18 +93,23 @@ TEST(Plist, BareValueWithoutPlistElement) {
 
 TEST(Plist, NestingUpToTheLimitParses) {
     std::string text;
-    for (int i = 0; i < engine::maximumPlistDepth; ++i) text += "<array>";
-    for (int i = 0; i < engine::maximumPlistDepth; ++i) text += "</array>";
+    for (int i = 0; i < engine::maximumPlistDepth; ++i)
+        text += "<array>";
+    for (int i = 0; i < engine::maximumPlistDepth; ++i)
+        text += "</array>";
     EXPECT_TRUE(PlistValue::parse(text));
 }
 
 TEST(Plist, MalformedDocumentsGiveNoValue) {
     std::string tooDeep;
-    for (int i = 0; i <= engine::maximumPlistDepth; ++i) tooDeep += "<array>";
-    for (int i = 0; i <= engine::maximumPlistDepth; ++i) tooDeep += "</array>";
+    for (int i = 0; i <= engine::maximumPlistDepth; ++i)
+        tooDeep += "<array>";
+    for (int i = 0; i <= engine::maximumPlistDepth; ++i)
+        tooDeep += "</array>";
     // A million unclosed containers: must fail fast, without recursion.
     std::string hugeOpen;
-    for (int i = 0; i < 1000000; ++i) hugeOpen += "<dict>";
+    for (int i = 0; i < 1000000; ++i)
+        hugeOpen += "<dict>";
     const std::string junk("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18);
 
     struct Case {
@@ -145,7 +152,20 @@ TEST(Plist, MalformedDocumentsGiveNoValue) {
         {"deep nesting", tooDeep},
         {"a million open dicts", hugeOpen},
     };
-    for (const auto& c : cases) EXPECT_FALSE(PlistValue::parse(c.text)) << c.what;
+    for (const auto& c : cases)
+        EXPECT_FALSE(PlistValue::parse(c.text)) << c.what;
+}
+
+TEST(Plist, EveryTruncationOfARealFileGivesNoValue) {
+    std::ifstream file(std::string(ZESTORA_TEST_FIXTURES) + "/fx/sparkle.plist", std::ios::binary);
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    const std::string text = buffer.str();
+    ASSERT_TRUE(PlistValue::parse(text));
+    // Up to the end of the closing </plist> tag every cut is malformed.
+    const size_t end = text.rfind('>') + 1;
+    for (size_t length = 0; length < end; ++length)
+        EXPECT_FALSE(PlistValue::parse(std::string_view(text).substr(0, length))) << length;
 }
 
 TEST(Plist, Base64DecodesWithAndWithoutPadding) {
@@ -154,20 +174,18 @@ TEST(Plist, Base64DecodesWithAndWithoutPadding) {
         std::optional<std::string> bytes;
     };
     const std::vector<Case> cases = {
-        {"", std::string()},
-        {"TQ==", std::string("M")},
-        {"TQ", std::string("M")},
-        {"TWE=", std::string("Ma")},
-        {"TWFu", std::string("Man")},
-        {"TW\nFu\tTQ", std::string("ManM")},
-        {"TWFu=TQ", std::nullopt},
-        {"T", std::nullopt},
+        {"", std::string()},          {"TQ==", std::string("M")},
+        {"TQ", std::string("M")},     {"TWE=", std::string("Ma")},
+        {"TWFu", std::string("Man")}, {"TW\nFu\tTQ", std::string("ManM")},
+        {"TWFu=TQ", std::nullopt},    {"T", std::nullopt},
         {"TW-u", std::nullopt},
     };
     for (const auto& c : cases) {
         auto decoded = engine::decodeBase64(c.text);
         ASSERT_EQ(decoded.has_value(), c.bytes.has_value()) << c.text;
-        if (decoded) EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *c.bytes) << c.text;
+        if (decoded) {
+            EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *c.bytes) << c.text;
+        }
     }
 }
 
