@@ -14,7 +14,7 @@
 #include "engine/Engine.h"
 #include "engine/scene/Director.h"
 #include "engine/services/EventLog.h"
-#include "engine/services/TemporaryFolder.h"
+#include "kit/TempFolder.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class NativeAlertTest : public ::testing::Test {
         setAndroidBridge(nullptr);
     }
 
-    static engine::EngineOptions options(const servicestest::TemporaryFolder& folder) {
+    static engine::EngineOptions options(const kit::TempFolder& folder) {
         engine::EngineOptions options;
         options.assetRoot = ZESTORA_ASSET_ROOT;
         options.writableFolder = folder.path();
@@ -80,7 +80,7 @@ class NativeAlertTest : public ::testing::Test {
     RecordingAndroidBridge& recording() { return *recordingAndroidBridge(); }
     void step() { engine_.director().step(1.0 / 60); }
 
-    servicestest::TemporaryFolder folder_;
+    kit::TempFolder folder_;
     engine::Engine engine_;
     std::vector<Answer> answers_;
 };

@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/Engine.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "kit/GameFixture.h"
+#include "kit/TempFolder.h"
 
 class EngineFixture : public ::testing::Test {
 protected:
+    // The asset root the engine reads (placeholder manifest, "Resources").
+    virtual std::string assetRoot() const { return ZESTORA_ASSET_ROOT; }
     void SetUp() override {
         engine::EngineOptions options;
-        options.assetRoot = ZESTORA_ASSET_ROOT;
+        options.assetRoot = assetRoot();
         options.writableFolder = folder_.path();
         engine_ = std::make_unique<engine::Engine>(options);
         scene_ = engine::Scene::create();

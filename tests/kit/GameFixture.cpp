@@ -1,9 +1,5 @@
 #include "kit/GameFixture.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -11,17 +7,6 @@
 #include "engine/ui/Label.h"
 
 namespace kit {
-
-TempFolder::TempFolder() {
-    char pattern[] = "/tmp/zestora-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path_ = made ? made : "/tmp";
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    if (path_ != "/tmp") std::filesystem::remove_all(path_, ignored);
-}
 
 void GameFixture::launch(engine::Size framePixels, uint64_t seed) {
     session_.reset();

@@ -13,22 +13,9 @@
 #include "app/GameSession.h"
 #include "engine/base/Json.h"
 #include "engine/scene/Node.h"
+#include "kit/TempFolder.h"
 
 namespace kit {
-
-// A folder under /tmp, removed with everything in it when the object goes.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 class GameFixture : public ::testing::Test {
 protected:

@@ -11,7 +11,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/services/TemporaryFolder.h"
+#include "kit/TempFolder.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using namespace engine;
 
 class AnimateOnSprite : public ::testing::Test {
   protected:
-    static EngineOptions options(const servicestest::TemporaryFolder& folder) {
+    static EngineOptions options(const kit::TempFolder& folder) {
         EngineOptions options;
         options.assetRoot = folder.path();
         options.writableFolder = folder.path();
@@ -39,7 +39,7 @@ class AnimateOnSprite : public ::testing::Test {
             sprite_->stepTimers(1.0f / 60);
     }
 
-    servicestest::TemporaryFolder folder_;
+    kit::TempFolder folder_;
     Engine engine_{options(folder_)};
     std::shared_ptr<Scene> scene_;
     std::shared_ptr<Sprite> sprite_;

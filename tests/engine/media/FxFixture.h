@@ -13,32 +13,17 @@
 #include "engine/render/RenderQueue.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "engine/services/TemporaryFolder.h"
+#include "kit/EngineFixture.h"
+#include "kit/TempFolder.h"
 
 namespace fxtest {
 
 inline const std::string fixtureFolder = std::string(ZESTORA_TEST_FIXTURES) + "/fx";
 
-class FxFixture : public ::testing::Test {
+class FxFixture : public EngineFixture {
   protected:
-    void SetUp() override {
-        engine::EngineOptions options;
-        options.assetRoot = fixtureFolder;
-        options.writableFolder = folder_.path();
-        engine_ = std::make_unique<engine::Engine>(options);
-        scene_ = engine::Scene::create();
-        director().runWithScene(scene_);
-    }
-    void TearDown() override {
-        scene_.reset();
-        engine_.reset();
-    }
+    std::string assetRoot() const override { return fixtureFolder; }
 
-    engine::Director& director() { return engine_->director(); }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i)
-            director().step(1.0 / 60);
-    }
     // The node drawn alone into a transparent picture of w x h pixels,
     // one pixel per point, design origin at the bottom-left.
     static engine::Image render(engine::Node& node, int width, int height) {
@@ -54,13 +39,9 @@ class FxFixture : public ::testing::Test {
     }
     // A file in this test's own folder (an absolute path).
     std::string writeFile(const std::string& name, const std::string& bytes) {
-        servicestest::writeBytes(folder_.file(name), bytes);
+        kit::writeBytes(folder_.file(name), bytes);
         return folder_.file(name);
     }
-
-    servicestest::TemporaryFolder folder_;
-    std::unique_ptr<engine::Engine> engine_;
-    std::shared_ptr<engine::Scene> scene_;
 };
 
 }  // namespace fxtest

@@ -461,8 +461,8 @@ TEST_F(SkeletonTest, OddButReadableFilesLoad) {
 }
 
 TEST_F(SkeletonTest, EveryTruncationOfTheFilesIsSafe) {
-    const std::string json = servicestest::readBytes(fxtest::fixtureFolder + "/hero.json");
-    const std::string atlas = servicestest::readBytes(fxtest::fixtureFolder + "/hero.atlas");
+    const std::string json = kit::readBytes(fxtest::fixtureFolder + "/hero.json");
+    const std::string atlas = kit::readBytes(fxtest::fixtureFolder + "/hero.atlas");
     ASSERT_TRUE(engine::SkeletonData::parseJson(json));
     const size_t jsonEnd = json.rfind('}') + 1;
     for (size_t length = 0; length < jsonEnd; ++length)

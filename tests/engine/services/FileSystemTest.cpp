@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "TemporaryFolder.h"
+#include "kit/TempFolder.h"
 
 namespace engine {
 namespace {
 
-using servicestest::readBytes;
-using servicestest::TemporaryFolder;
-using servicestest::writeBytes;
+using kit::readBytes;
+using TemporaryFolder = kit::TempFolder;
+using kit::writeBytes;
 
 // An asset root with a file in several places, to show which one wins.
 class FileSystemSearch : public ::testing::Test {

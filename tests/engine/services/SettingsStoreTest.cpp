@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "TemporaryFolder.h"
+#include "kit/TempFolder.h"
 
 namespace engine {
 namespace {
 
-using servicestest::readBytes;
-using servicestest::TemporaryFolder;
-using servicestest::writeBytes;
+using kit::readBytes;
+using TemporaryFolder = kit::TempFolder;
+using kit::writeBytes;
 
 TEST(SettingsStore, ValuesSurviveAFlushAndAReload) {
     TemporaryFolder folder;

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test under the system temp folder, removed with
+// everything in it afterwards, and small file helpers for tests.
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,21 @@
 #include <string>
 #include <vector>
 
-namespace servicestest {
+namespace kit {
 
-class TemporaryFolder {
+class TempFolder {
   public:
-    TemporaryFolder() {
+    TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zestora-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
         path_ = pattern;
     }
-    ~TemporaryFolder() {
+    ~TempFolder() {
         std::error_code error;
         std::filesystem::remove_all(path_, error);
     }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
@@ -55,4 +56,4 @@ inline std::string readBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace servicestest
+}  // namespace kit
