@@ -14,7 +14,7 @@ const std::string AdHelper::rewardPlacement = "rewarded";
 
 namespace {
 class GameAdListener : public AdListener {
-public:
+  public:
     void onAdReceived(const std::string& placement) override {
         if (placement == AdHelper::bannerPlacement) adPlugin().show(placement);
     }
@@ -33,9 +33,13 @@ GameAdListener& gameListener() {
 }
 }  // namespace
 
-void AdHelper::InitAdmob() { adPlugin().setListener(&gameListener()); }
+void AdHelper::InitAdmob() {
+    adPlugin().setListener(&gameListener());
+}
 
-void AdHelper::showFullAd() { adPlugin().show(fullScreenPlacement); }
+void AdHelper::showFullAd() {
+    adPlugin().show(fullScreenPlacement);
+}
 
 void AdHelper::showRewardAd() {
     if (adPlugin().isAvailable(rewardPlacement)) {
@@ -47,6 +51,10 @@ void AdHelper::showRewardAd() {
                                     "Alert");
 }
 
-void AdHelper::OpenShare(const std::string& fileName) { androidBridge().saveImage(fileName); }
+void AdHelper::OpenShare(const std::string& fileName) {
+    androidBridge().saveImage(fileName);
+}
 
-void AdHelper::OpenRate() { androidBridge().openRatePage(); }
+void AdHelper::OpenRate() {
+    androidBridge().openRatePage();
+}

@@ -4,7 +4,7 @@
 #include <string>
 
 class AdHelper {
-public:
+  public:
     // Placement names, fixed at library load.
     static const std::string bannerPlacement;      // "home"
     static const std::string fullScreenPlacement;  // "gameover"

@@ -17,7 +17,9 @@ void recordAd(const std::string& op, const std::string& placement) {
 }
 }  // namespace
 
-AdPlugin& adPlugin() { return *pluginSlot(); }
+AdPlugin& adPlugin() {
+    return *pluginSlot();
+}
 void setAdPlugin(std::unique_ptr<AdPlugin> plugin) {
     if (plugin) pluginSlot() = std::move(plugin);
 }

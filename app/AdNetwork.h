@@ -9,7 +9,7 @@
 #include <string>
 
 class AdListener {
-public:
+  public:
     virtual ~AdListener() = default;
     virtual void onAdReceived(const std::string& placement) = 0;
     virtual void onAdClosing(const std::string& placement) = 0;
@@ -21,7 +21,7 @@ public:
 };
 
 class AdPlugin {
-public:
+  public:
     virtual ~AdPlugin() = default;
     virtual void init() = 0;
     virtual void setListener(AdListener* listener) = 0;  // not owned
@@ -36,7 +36,7 @@ public:
 // "placement":P}; showing "gameover" records "showFull", "rewarded"
 // records "showReward".
 class SimulatedAdNetwork : public AdPlugin {
-public:
+  public:
     void init() override;
     void setListener(AdListener* listener) override { listener_ = listener; }
     void show(const std::string& placement) override;
@@ -60,7 +60,7 @@ public:
     // it on the next frame; < 0 leaves it to closeFullScreen()).
     void setFullScreenSeconds(double seconds) { fullScreenSeconds_ = seconds; }
 
-private:
+  private:
     AdListener* listener_ = nullptr;
     bool online_ = true;
     bool rewardedAvailable_ = true;

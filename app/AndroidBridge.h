@@ -11,7 +11,7 @@
 #include <vector>
 
 class AndroidBridge {
-public:
+  public:
     virtual ~AndroidBridge() = default;
     // Main activity, "SaveImageAndroidJNI" (Ljava/lang/String;)V.
     virtual void saveImage(const std::string& fileName) = 0;
@@ -29,7 +29,7 @@ public:
 // Records every call as {"kind":"android","method":M,"args":[...]} and
 // answers showNativeAlert with ids "1", "2", ... in order.
 class RecordingAndroidBridge : public AndroidBridge {
-public:
+  public:
     void saveImage(const std::string& fileName) override;
     void openRatePage() override;
     std::optional<std::string> showNativeAlert(const std::string& title, const std::string& message,
@@ -47,7 +47,7 @@ public:
     bool dismissNewest(int buttonIndex);
     bool dismiss(const std::string& id, int buttonIndex);
 
-private:
+  private:
     std::vector<OpenDialog> open_;
     int nextId_ = 1;
 };

@@ -24,7 +24,7 @@ struct ScreenClass {
 ScreenClass screenClassFor(engine::Size framePixels);
 
 class AppDelegate {
-public:
+  public:
     explicit AppDelegate(engine::Engine& engine) : engine_(engine) {}
     static ContextAttributes initGLContextAttrs() { return {}; }
     // The launch sequence; reports success.
@@ -32,6 +32,6 @@ public:
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
 
-private:
+  private:
     engine::Engine& engine_;
 };

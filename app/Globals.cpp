@@ -26,7 +26,8 @@ void resetGlobals() {
     std::fill(std::begin(isBuyer), std::end(isBuyer), false);
     std::fill(std::begin(isDanger), std::end(isDanger), false);
     std::fill(std::begin(GlobelBuyItem), std::end(GlobelBuyItem), 0);
-    for (auto& name : spName) name.clear();
+    for (auto& name : spName)
+        name.clear();
     FruitChar.clear();
     buyCake = 0;
     isCheck = false;

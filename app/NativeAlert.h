@@ -9,7 +9,7 @@
 #include <vector>
 
 class NativeAlert {
-public:
+  public:
     enum class ButtonType { CANCEL = -1, OTHER = 0, RETURN = 1 };
     using Callback = std::function<void(int tag, ButtonType button)>;
 

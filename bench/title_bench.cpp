@@ -34,7 +34,8 @@ struct TitleSession {
 // Goal: at least 20,000 simulated frames per second on one core.
 void BM_TitleScreenSimulatedFrames(benchmark::State& state) {
     TitleSession title;
-    for (auto _ : state) title.session->stepFrame();
+    for (auto _ : state)
+        title.session->stepFrame();
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -18,7 +18,9 @@ namespace {
 Engine* currentEngine = nullptr;
 }  // namespace
 
-Engine* Engine::current() { return currentEngine; }
+Engine* Engine::current() {
+    return currentEngine;
+}
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     events_ = std::make_unique<EventLog>();
@@ -28,8 +30,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     random_ = std::make_unique<RandomSource>(options_.seed);
     settings_ = std::make_unique<SettingsStore>(files_->writablePath(options_.settingsFileName));
     audio_ = std::make_unique<AudioService>(*events_);
-    audio_->setPathResolver(
-        [files = files_.get()](const std::string& name) { return files->fullPathForFilename(name); });
+    audio_->setPathResolver([files = files_.get()](const std::string& name) {
+        return files->fullPathForFilename(name);
+    });
     system_ = std::make_unique<SystemServices>(*events_);
     fonts_ = std::make_unique<FontLibrary>();
     fonts_->setFallbackFonts(placeholders_->fallbackFonts());

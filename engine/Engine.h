@@ -27,12 +27,12 @@ struct EngineOptions {
     std::string assetRoot;       // folder holding the placeholder manifest and "Resources"
     std::string writableFolder;  // settings store, saved pictures
     uint64_t seed = 1;
-    Size frameSize{1024, 768};   // device pixels
+    Size frameSize{1024, 768};  // device pixels
     std::string settingsFileName = "settings.json";
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineOptions options);
     ~Engine();
     Engine(const Engine&) = delete;
@@ -53,7 +53,7 @@ public:
     SystemServices& system() { return *system_; }
     const PlaceholderManifest& placeholders() const { return *placeholders_; }
 
-private:
+  private:
     EngineOptions options_;
     std::unique_ptr<EventLog> events_;
     std::unique_ptr<FileSystem> files_;

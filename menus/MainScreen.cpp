@@ -77,30 +77,34 @@ const char* const kCarSlots[3] = {"Car", "Car_2", "Car_3"};
 
 // Rotate by +10, -10, -10, +10 degrees, 0.5 s each.
 std::shared_ptr<Action> wiggle() {
-    return Sequence::create({RotateBy::create(kWiggleSeconds, 10), RotateBy::create(kWiggleSeconds, -10),
-                             RotateBy::create(kWiggleSeconds, -10), RotateBy::create(kWiggleSeconds, 10)});
+    return Sequence::create(
+        {RotateBy::create(kWiggleSeconds, 10), RotateBy::create(kWiggleSeconds, -10),
+         RotateBy::create(kWiggleSeconds, -10), RotateBy::create(kWiggleSeconds, 10)});
 }
 
 // Scale to (x - 0.1, y - 0.1) and back, 0.5 s each way.
 std::shared_ptr<Action> pulse(float x, float y) {
-    return Sequence::create({ScaleTo::create(kPulseSeconds, x - 0.1f, y - 0.1f),
-                             ScaleTo::create(kPulseSeconds, x, y)});
+    return Sequence::create(
+        {ScaleTo::create(kPulseSeconds, x - 0.1f, y - 0.1f), ScaleTo::create(kPulseSeconds, x, y)});
 }
 
 // Doors open by kDoorOpen after a short delay and close after `stayOpen`.
 void runDoors(Node* left, Node* right, float stayOpen) {
     Vec2 open = kDoorOpen;
-    left->runAction(Sequence::create({DelayTime::create(kDoorDelay),
-                                      MoveBy::create(kDoorSeconds, Vec2{-open.x, 0}),
-                                      DelayTime::create(stayOpen),
-                                      MoveBy::create(kDoorSeconds, open)}));
-    right->runAction(Sequence::create({DelayTime::create(kDoorDelay), MoveBy::create(kDoorSeconds, open),
-                                       DelayTime::create(stayOpen),
-                                       MoveBy::create(kDoorSeconds, Vec2{-open.x, 0})}));
+    left->runAction(Sequence::create(
+        {DelayTime::create(kDoorDelay), MoveBy::create(kDoorSeconds, Vec2{-open.x, 0}),
+         DelayTime::create(stayOpen), MoveBy::create(kDoorSeconds, open)}));
+    right->runAction(Sequence::create(
+        {DelayTime::create(kDoorDelay), MoveBy::create(kDoorSeconds, open),
+         DelayTime::create(stayOpen), MoveBy::create(kDoorSeconds, Vec2{-open.x, 0})}));
 }
 
-RandomSource& randomSource() { return Engine::current()->random(); }
-AudioService& audio() { return Engine::current()->audio(); }
+RandomSource& randomSource() {
+    return Engine::current()->random();
+}
+AudioService& audio() {
+    return Engine::current()->audio();
+}
 }  // namespace
 
 std::shared_ptr<Scene> MainScreen::createScene() {
@@ -109,7 +113,9 @@ std::shared_ptr<Scene> MainScreen::createScene() {
     return scene;
 }
 
-std::shared_ptr<MainScreen> MainScreen::create() { return makeNode<MainScreen>(); }
+std::shared_ptr<MainScreen> MainScreen::create() {
+    return makeNode<MainScreen>();
+}
 
 bool MainScreen::init() {
     if (!Layer::init()) return false;
@@ -175,7 +181,8 @@ void MainScreen::createSideButtons() {
         (*b.slot)->setScaleX((*b.slot)->getScaleX() * BtnX);
         (*b.slot)->runAction(Sequence::create(
             {DelayTime::create(b.slideDelay),
-             EaseElasticOut::create(MoveBy::create(kSlideSeconds, kSideButtonSlide), kElasticPeriod)}));
+             EaseElasticOut::create(MoveBy::create(kSlideSeconds, kSideButtonSlide),
+                                    kElasticPeriod)}));
     }
 }
 
@@ -236,16 +243,16 @@ void MainScreen::createTrolleys() {
     trolleys_[2] = createSprite(this, "Main_Trolly.png", kTrolleyC);
     trolleys_[3] = createSprite(this, "Main_Trolly.png", kTrolleyD);
 
-    trolleys_[1]->runAction(RepeatForever::create(Sequence::create(
-        {DelayTime::create(1 + u1), MoveBy::create(1, Vec2{10, 0}), DelayTime::create(0.2f),
-         MoveBy::create(1, Vec2{-10, 0})})));
-    trolleys_[2]->runAction(RepeatForever::create(Sequence::create(
-        {MoveBy::create(1, Vec2{-5, 0}), DelayTime::create(0.2f), MoveBy::create(1, Vec2{5, 0}),
-         DelayTime::create(1 + u2)})));
-    trolleys_[3]->runAction(RepeatForever::create(Sequence::create(
-        {DelayTime::create(0.5f + 0.5f * u3), MoveBy::create(1, Vec2{-10, 0}),
-         DelayTime::create(0.2f), MoveBy::create(1, Vec2{10, 0}),
-         DelayTime::create(0.5f + 0.5f * u4)})));
+    trolleys_[1]->runAction(RepeatForever::create(
+        Sequence::create({DelayTime::create(1 + u1), MoveBy::create(1, Vec2{10, 0}),
+                          DelayTime::create(0.2f), MoveBy::create(1, Vec2{-10, 0})})));
+    trolleys_[2]->runAction(RepeatForever::create(
+        Sequence::create({MoveBy::create(1, Vec2{-5, 0}), DelayTime::create(0.2f),
+                          MoveBy::create(1, Vec2{5, 0}), DelayTime::create(1 + u2)})));
+    trolleys_[3]->runAction(RepeatForever::create(
+        Sequence::create({DelayTime::create(0.5f + 0.5f * u3), MoveBy::create(1, Vec2{-10, 0}),
+                          DelayTime::create(0.2f), MoveBy::create(1, Vec2{10, 0}),
+                          DelayTime::create(0.5f + 0.5f * u4)})));
 }
 
 void MainScreen::createCharacters() {
@@ -279,17 +286,23 @@ void MainScreen::SecondAction() {
 void MainScreen::CarRunning1() {
     uint32_t r = randomSource().next();
     for (int i = 0; i < 3; ++i)
-        if (auto* slot = car_->findSlot(kCarSlots[i])) slot->setOpacity(i == int(r % 3) ? 1.0f : 0.0f);
+        if (auto* slot = car_->findSlot(kCarSlots[i]))
+            slot->setOpacity(i == int(r % 3) ? 1.0f : 0.0f);
     car_->stopAllActions();
     car_->setPosition(kCarLoopStart);
     car_->setScale(kCarLoopScale * BtnX, kCarLoopScale);
     float wait = 3.0f + static_cast<float>(randomSource().next() % 3);
-    car_->runAction(Sequence::create({MoveTo::create(kCarDriveSeconds, kCarLoopEnd), DelayTime::create(wait),
-                                      CallBack::create([this] { CarRunning1(); })}));
+    car_->runAction(
+        Sequence::create({MoveTo::create(kCarDriveSeconds, kCarLoopEnd), DelayTime::create(wait),
+                          CallBack::create([this] { CarRunning1(); })}));
 }
 
-void MainScreen::EnableTouch() { touchListener_->setEnabled(true); }
-void MainScreen::DisableTouch() { touchListener_->setEnabled(false); }
+void MainScreen::EnableTouch() {
+    touchListener_->setEnabled(true);
+}
+void MainScreen::DisableTouch() {
+    touchListener_->setEnabled(false);
+}
 
 void MainScreen::EnableKeyback() {
     if (keyListener_) {
@@ -303,7 +316,9 @@ void MainScreen::EnableKeyback() {
 
 bool MainScreen::onTouchBegan(const Touch& touch) {
     Vec2 p = convertToNodeSpace(touch.getLocation());
-    auto hit = [p](const std::shared_ptr<Sprite>& s) { return s->getBoundingBox().containsPoint(p); };
+    auto hit = [p](const std::shared_ptr<Sprite>& s) {
+        return s->getBoundingBox().containsPoint(p);
+    };
     if (hit(privacyButton_)) {
         runPressEffect(privacyButton_.get(), {kPrivacyScale, kPrivacyScale});
         audio().playEffect("OtherButton.mp3");
@@ -350,14 +365,18 @@ void MainScreen::tapShare() {
     textures.removeUnusedTextures();
 
     Size win = Engine::current()->director().getWinSize();
-    sharePicture_ = RenderTexture::create(static_cast<int>(win.width), static_cast<int>(win.height));
+    sharePicture_ =
+        RenderTexture::create(static_cast<int>(win.width), static_cast<int>(win.height));
     sharePicture_->setPosition(win.width / 2, win.height / 2);
-    Sprite* sideButtons[] = {soundButton_.get(), shareButton_.get(), rateButton_.get(), moreButton_.get()};
-    for (auto* b : sideButtons) b->setVisible(false);
+    Sprite* sideButtons[] = {soundButton_.get(), shareButton_.get(), rateButton_.get(),
+                             moreButton_.get()};
+    for (auto* b : sideButtons)
+        b->setVisible(false);
     sharePicture_->begin();
     sharePicture_->render(this);
     sharePicture_->end();
-    for (auto* b : sideButtons) b->setVisible(true);
+    for (auto* b : sideButtons)
+        b->setVisible(true);
     sharePicture_->saveToFile(kSharePictureName, true);
     scheduleOnce([] { AdHelper::OpenShare(kSharePictureName); }, kShareDelay, "share");
 }
@@ -369,13 +388,17 @@ void MainScreen::tapSound() {
     applySoundState();
 }
 
-void MainScreen::ReplaceScene() { ::ReplaceScene(LevelScreen::createScene()); }
+void MainScreen::ReplaceScene() {
+    ::ReplaceScene(LevelScreen::createScene());
+}
 
 void MainScreen::onKeyReleased(KeyCode key) {
     if (key != KeyCode::Back) return;
     NativeAlert::showWithCallback(
-        "Exit", "Are you sure you want to quit the game?", "Keep Playing", "Exit", "", kExitAlertTag,
-        [this](int tag, NativeAlert::ButtonType button) { onNativeAlertDismissed(tag, button); }, this);
+        "Exit", "Are you sure you want to quit the game?", "Keep Playing", "Exit", "",
+        kExitAlertTag,
+        [this](int tag, NativeAlert::ButtonType button) { onNativeAlertDismissed(tag, button); },
+        this);
 }
 
 void MainScreen::onNativeAlertDismissed(int /*tag*/, NativeAlert::ButtonType button) {

@@ -17,7 +17,7 @@ class Skeleton;
 }  // namespace engine
 
 class MainScreen : public engine::Layer {
-public:
+  public:
     static std::shared_ptr<engine::Scene> createScene();
     static std::shared_ptr<MainScreen> create();
     bool init() override;
@@ -35,7 +35,7 @@ public:
     void ReplaceScene();
     void onNativeAlertDismissed(int tag, NativeAlert::ButtonType button);
 
-private:
+  private:
     void createSideButtons();
     void applySoundState();
     void createBackdrop();

@@ -14,7 +14,7 @@
 namespace engine {
 
 class Json {
-public:
+  public:
     using Array = std::vector<Json>;
     using Object = std::vector<std::pair<std::string, Json>>;
 
@@ -65,7 +65,7 @@ public:
 
     bool operator==(const Json& o) const { return value_ == o.value_; }
 
-private:
+  private:
     std::variant<std::monostate, bool, double, std::string, Array, Object> value_;
 };
 

@@ -38,20 +38,20 @@ enum class KeyCode {
 };
 
 class EventListener {
-public:
+  public:
     virtual ~EventListener() = default;
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
     Node* getNode() const { return node_; }
     void attach(Node* node) { node_ = node; }
 
-private:
+  private:
     bool enabled_ = true;
     Node* node_ = nullptr;
 };
 
 class TouchListener : public EventListener {
-public:
+  public:
     static std::shared_ptr<TouchListener> create() { return std::make_shared<TouchListener>(); }
     std::function<bool(const Touch&)> onTouchBegan;
     std::function<void(const Touch&)> onTouchMoved;
@@ -60,12 +60,12 @@ public:
     void setSwallowTouches(bool swallow) { swallow_ = swallow; }
     bool isSwallowTouches() const { return swallow_; }
 
-private:
+  private:
     bool swallow_ = false;
 };
 
 class KeyListener : public EventListener {
-public:
+  public:
     static std::shared_ptr<KeyListener> create() { return std::make_shared<KeyListener>(); }
     std::function<void(KeyCode)> onKeyPressed;
     std::function<void(KeyCode)> onKeyReleased;

@@ -28,7 +28,9 @@ void Director::runWithScene(std::shared_ptr<Scene> scene) {
     if (running_) running_->setRunning(true);
 }
 
-void Director::replaceScene(std::shared_ptr<Scene> scene) { replaceScene(std::move(scene), 0); }
+void Director::replaceScene(std::shared_ptr<Scene> scene) {
+    replaceScene(std::move(scene), 0);
+}
 
 void Director::replaceScene(std::shared_ptr<Scene> scene, float fadeSeconds, Color3B color) {
     if (!scene || ended_) return;
@@ -60,8 +62,12 @@ void Director::applyPendingScene() {
     claimed_.clear();
 }
 
-void Director::pause() { paused_ = true; }
-void Director::resume() { paused_ = false; }
+void Director::pause() {
+    paused_ = true;
+}
+void Director::resume() {
+    paused_ = false;
+}
 
 void Director::end() {
     if (ended_) return;
@@ -104,7 +110,8 @@ void Director::collectTimerNodes(Node* node, std::vector<std::shared_ptr<Node>>&
     if (node->hasTimers()) {
         if (auto held = node->weak_from_this().lock()) out.push_back(std::move(held));
     }
-    for (Node* child : node->sortedChildren()) collectTimerNodes(child, out);
+    for (Node* child : node->sortedChildren())
+        collectTimerNodes(child, out);
 }
 
 void Director::step(double dt) {
@@ -180,7 +187,8 @@ void Director::collectTouchListeners(Node* node, std::vector<std::shared_ptr<Tou
         collectTouchListeners(sorted[i], out);
     for (auto& l : node->getEventListeners())
         if (auto touch = std::dynamic_pointer_cast<TouchListener>(l)) out.push_back(touch);
-    for (; i < sorted.size(); ++i) collectTouchListeners(sorted[i], out);
+    for (; i < sorted.size(); ++i)
+        collectTouchListeners(sorted[i], out);
 }
 
 void Director::touchBegan(Vec2 point) {
@@ -233,14 +241,19 @@ void Director::deliverTouchEnd(Vec2 point, bool cancelled) {
     }
 }
 
-void Director::touchEnded(Vec2 point) { deliverTouchEnd(point, false); }
-void Director::touchCancelled(Vec2 point) { deliverTouchEnd(point, true); }
+void Director::touchEnded(Vec2 point) {
+    deliverTouchEnd(point, false);
+}
+void Director::touchCancelled(Vec2 point) {
+    deliverTouchEnd(point, true);
+}
 
 namespace {
 void collectKeyListeners(Node* node, std::vector<std::shared_ptr<KeyListener>>& out) {
     for (auto& l : node->getEventListeners())
         if (auto key = std::dynamic_pointer_cast<KeyListener>(l)) out.push_back(key);
-    for (Node* child : node->sortedChildren()) collectKeyListeners(child, out);
+    for (Node* child : node->sortedChildren())
+        collectKeyListeners(child, out);
 }
 }  // namespace
 
@@ -283,7 +296,8 @@ void Director::drainMainThreadQueue() {
         std::lock_guard<std::mutex> lock(postedMutex_);
         work.swap(posted_);
     }
-    for (auto& fn : work) fn();
+    for (auto& fn : work)
+        fn();
 }
 
 }  // namespace engine

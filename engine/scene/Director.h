@@ -30,7 +30,7 @@ class Scene;
 class TouchListener;
 
 class Director {
-public:
+  public:
     explicit Director(Engine& engine);
     ~Director();
 
@@ -90,7 +90,7 @@ public:
     // Runs what other threads posted (also done by step()).
     void drainMainThreadQueue();
 
-private:
+  private:
     void applyPendingScene();
     void collectTimerNodes(Node* node, std::vector<std::shared_ptr<Node>>& out);
     void collectTouchListeners(Node* node, std::vector<std::shared_ptr<TouchListener>>& out);

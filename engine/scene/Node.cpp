@@ -40,7 +40,9 @@ void deferRelease(std::shared_ptr<Node> node) {
 }
 }  // namespace
 
-std::shared_ptr<Node> Node::create() { return makeNode<Node>(); }
+std::shared_ptr<Node> Node::create() {
+    return makeNode<Node>();
+}
 
 Node::Node() = default;
 Node::~Node() = default;
@@ -92,7 +94,8 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 }
 
 void Node::removeAllChildren(bool cleanup) {
-    while (!children_.empty()) removeChild(children_.back().get(), cleanup);
+    while (!children_.empty())
+        removeChild(children_.back().get(), cleanup);
 }
 
 Node* Node::getChildByTag(int tag) const {
@@ -110,7 +113,8 @@ Node* Node::getChildByName(const std::string& name) const {
 std::vector<Node*> Node::sortedChildren() const {
     std::vector<Node*> sorted;
     sorted.reserve(children_.size());
-    for (auto& c : children_) sorted.push_back(c.get());
+    for (auto& c : children_)
+        sorted.push_back(c.get());
     std::sort(sorted.begin(), sorted.end(), [](Node* a, Node* b) {
         if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
         return a->arrival_ < b->arrival_;
@@ -120,7 +124,8 @@ std::vector<Node*> Node::sortedChildren() const {
 
 Scene* Node::getScene() const {
     const Node* n = this;
-    while (n->parent_) n = n->parent_;
+    while (n->parent_)
+        n = n->parent_;
     return dynamic_cast<Scene*>(const_cast<Node*>(n));
 }
 
@@ -134,9 +139,11 @@ void Node::setRunningRecursive(bool running) {
     if (running) {
         running_ = true;
         onEnter();
-        for (size_t i = 0; i < children_.size(); ++i) children_[i]->setRunningRecursive(true);
+        for (size_t i = 0; i < children_.size(); ++i)
+            children_[i]->setRunningRecursive(true);
     } else {
-        for (size_t i = 0; i < children_.size(); ++i) children_[i]->setRunningRecursive(false);
+        for (size_t i = 0; i < children_.size(); ++i)
+            children_[i]->setRunningRecursive(false);
         onExit();
         running_ = false;
     }
@@ -150,7 +157,8 @@ void Node::cleanupRecursive() {
         l->attach(nullptr);
     }
     listeners_.clear();
-    for (auto& c : children_) c->cleanupRecursive();
+    for (auto& c : children_)
+        c->cleanupRecursive();
 }
 
 void Node::onEnter() {}
@@ -180,11 +188,14 @@ Affine Node::nodeToParentTransform() const {
 
 Affine Node::nodeToWorldTransform() const {
     Affine t = nodeToParentTransform();
-    for (const Node* p = parent_; p; p = p->parent_) t = p->nodeToParentTransform() * t;
+    for (const Node* p = parent_; p; p = p->parent_)
+        t = p->nodeToParentTransform() * t;
     return t;
 }
 
-Affine Node::worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
+Affine Node::worldToNodeTransform() const {
+    return nodeToWorldTransform().inverse();
+}
 
 Rect Node::getBoundingBox() const {
     if (scaleX_ == 0 || scaleY_ == 0) return {position_.x, position_.y, 0, 0};
@@ -226,7 +237,8 @@ void Node::stopAllActions() {
         stopping.push_back(slot.action);
     }
     if (!steppingTimers_) actions_.clear();
-    for (auto& a : stopping) a->stop();
+    for (auto& a : stopping)
+        a->stop();
 }
 
 void Node::stopAction(Action* action) {
@@ -285,17 +297,19 @@ void Node::scheduleUpdate() {
     schedule([this](float dt) { update(dt); }, 0, kUpdateKey);
 }
 
-void Node::unscheduleUpdate() { unschedule(kUpdateKey); }
+void Node::unscheduleUpdate() {
+    unschedule(kUpdateKey);
+}
 
 void Node::unschedule(const std::string& key) {
     for (auto& s : schedules_)
         if (s.key == key) s.dead = true;
-    if (!steppingTimers_)
-        std::erase_if(schedules_, [](const ScheduleSlot& s) { return s.dead; });
+    if (!steppingTimers_) std::erase_if(schedules_, [](const ScheduleSlot& s) { return s.dead; });
 }
 
 void Node::unscheduleAllCallbacks() {
-    for (auto& s : schedules_) s.dead = true;
+    for (auto& s : schedules_)
+        s.dead = true;
     if (!steppingTimers_) schedules_.clear();
 }
 
@@ -305,7 +319,9 @@ bool Node::isScheduled(const std::string& key) const {
     return false;
 }
 
-bool Node::hasTimers() const { return !actions_.empty() || !schedules_.empty(); }
+bool Node::hasTimers() const {
+    return !actions_.empty() || !schedules_.empty();
+}
 
 void Node::stepTimers(float dt) {
     if (!running_) return;
@@ -372,7 +388,8 @@ void Node::removeEventListener(EventListener* listener) {
 }
 
 void Node::removeAllEventListeners() {
-    for (auto& l : listeners_) l->attach(nullptr);
+    for (auto& l : listeners_)
+        l->attach(nullptr);
     listeners_.clear();
 }
 
@@ -383,9 +400,11 @@ void Node::visit(RenderQueue& queue, const Affine& parentTransform) {
     Affine transform = parentTransform * nodeToParentTransform();
     auto sorted = sortedChildren();
     size_t i = 0;
-    for (; i < sorted.size() && sorted[i]->localZOrder_ < 0; ++i) sorted[i]->visit(queue, transform);
+    for (; i < sorted.size() && sorted[i]->localZOrder_ < 0; ++i)
+        sorted[i]->visit(queue, transform);
     draw(queue, transform);
-    for (; i < sorted.size(); ++i) sorted[i]->visit(queue, transform);
+    for (; i < sorted.size(); ++i)
+        sorted[i]->visit(queue, transform);
 }
 
 }  // namespace engine

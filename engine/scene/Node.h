@@ -27,7 +27,7 @@ class RenderQueue;
 class Scene;
 
 class Node : public std::enable_shared_from_this<Node> {
-public:
+  public:
     static std::shared_ptr<Node> create();
     Node();
     virtual ~Node();
@@ -171,11 +171,11 @@ public:
     void stepTimers(float dt);
     bool hasTimers() const;
 
-protected:
+  protected:
     // Content-size changes that subclasses make for themselves.
     Size contentSize_;
 
-private:
+  private:
     friend class Scene;
     struct ActionSlot;
     struct ScheduleSlot;

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-std::shared_ptr<Scene> Scene::create() { return makeNode<Scene>(); }
+std::shared_ptr<Scene> Scene::create() {
+    return makeNode<Scene>();
+}
 
 bool Scene::init() {
     if (Engine* engine = Engine::current()) setContentSize(engine->director().getWinSize());
@@ -14,9 +16,13 @@ bool Scene::init() {
     return true;
 }
 
-void Scene::setRunning(bool running) { setRunningRecursive(running); }
+void Scene::setRunning(bool running) {
+    setRunningRecursive(running);
+}
 
-std::shared_ptr<Layer> Layer::create() { return makeNode<Layer>(); }
+std::shared_ptr<Layer> Layer::create() {
+    return makeNode<Layer>();
+}
 
 bool Layer::init() {
     if (Engine* engine = Engine::current()) setContentSize(engine->director().getWinSize());

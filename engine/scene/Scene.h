@@ -9,7 +9,7 @@
 namespace engine {
 
 class Scene : public Node {
-public:
+  public:
     static std::shared_ptr<Scene> create();
     bool init() override;
     std::string className() const override { return "Scene"; }
@@ -18,7 +18,7 @@ public:
 };
 
 class Layer : public Node {
-public:
+  public:
     static std::shared_ptr<Layer> create();
     bool init() override;
     std::string className() const override { return "Layer"; }
@@ -26,7 +26,7 @@ public:
 
 // A layer filled with one colour (the fade overlay, dimming panels).
 class LayerColor : public Layer {
-public:
+  public:
     static std::shared_ptr<LayerColor> create(Color4B color);
     static std::shared_ptr<LayerColor> create(Color4B color, Size size);
     bool init(Color4B color, Size size);

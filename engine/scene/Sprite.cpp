@@ -9,7 +9,9 @@ namespace {
 const std::string kNoName;
 }
 
-std::shared_ptr<Sprite> Sprite::create(const std::string& file) { return makeNode<Sprite>(file); }
+std::shared_ptr<Sprite> Sprite::create(const std::string& file) {
+    return makeNode<Sprite>(file);
+}
 
 std::shared_ptr<Sprite> Sprite::createWithTexture(std::shared_ptr<Texture> texture) {
     return makeNode<Sprite>(std::move(texture));
@@ -38,15 +40,17 @@ void Sprite::setTexture(std::shared_ptr<Texture> texture) {
     setContentSize(texture_->size());
 }
 
-const std::string& Sprite::getTextureName() const { return texture_ ? texture_->name() : kNoName; }
+const std::string& Sprite::getTextureName() const {
+    return texture_ ? texture_->name() : kNoName;
+}
 
 void Sprite::draw(RenderQueue& queue, const Affine& transform) {
     if (!texture_ || getOpacity() == 0) return;
     const auto& image = texture_->image();
     DrawCommand command;
     command.image = image.get();
-    command.transform = transform * imageToContent(contentSize_.width, contentSize_.height,
-                                                   isFlippedX());
+    command.transform =
+        transform * imageToContent(contentSize_.width, contentSize_.height, isFlippedX());
     Color3B c = getColor();
     command.tint = {c.r, c.g, c.b, getOpacity()};
     command.blend = blend_;

@@ -12,7 +12,7 @@
 namespace engine {
 
 class Sprite : public Node {
-public:
+  public:
     // The image file is looked up through the search path; a missing file
     // shows its placeholder.
     static std::shared_ptr<Sprite> create(const std::string& file);
@@ -32,7 +32,7 @@ public:
 
     void draw(RenderQueue& queue, const Affine& transform) override;
 
-private:
+  private:
     std::shared_ptr<Texture> texture_;
     BlendFunc blend_;
 };

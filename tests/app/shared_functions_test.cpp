@@ -7,12 +7,13 @@
 namespace {
 
 class SharedFunctionsTest : public kit::GameFixture {
-protected:
+  protected:
     // A 40x20 picture, red on its left half and blue on its right.
     std::string halfAndHalf() {
         engine::Image image(40, 20);
         for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 40; ++x) image.data()[y * 40 + x] = x < 20 ? 0xFF0000FFu : 0xFFFF0000u;
+            for (int x = 0; x < 40; ++x)
+                image.data()[y * 40 + x] = x < 20 ? 0xFF0000FFu : 0xFFFF0000u;
         std::string path = dataFolder() + "/half.png";
         EXPECT_TRUE(engine::savePng(image, path));
         return path;

@@ -12,7 +12,7 @@
 #include "kit/TempFolder.h"
 
 class EngineFixture : public ::testing::Test {
-protected:
+  protected:
     // The asset root the engine reads (placeholder manifest, "Resources").
     virtual std::string assetRoot() const { return ZESTORA_ASSET_ROOT; }
     void SetUp() override {
@@ -29,7 +29,8 @@ protected:
     }
     engine::Director& director() { return engine_->director(); }
     void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) director().step(1.0 / 60);
+        for (int i = 0; i < frames; ++i)
+            director().step(1.0 / 60);
     }
 
     kit::TempFolder folder_;

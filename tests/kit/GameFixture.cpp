@@ -18,12 +18,17 @@ void GameFixture::launch(engine::Size framePixels, uint64_t seed) {
     ASSERT_TRUE(session_->launch());
 }
 
-void GameFixture::relaunch(engine::Size framePixels, uint64_t seed) { launch(framePixels, seed); }
+void GameFixture::relaunch(engine::Size framePixels, uint64_t seed) {
+    launch(framePixels, seed);
+}
 
-void GameFixture::TearDown() { session_.reset(); }
+void GameFixture::TearDown() {
+    session_.reset();
+}
 
 void GameFixture::step(int frames) {
-    for (int i = 0; i < frames; ++i) session_->stepFrame();
+    for (int i = 0; i < frames; ++i)
+        session_->stepFrame();
 }
 
 void GameFixture::tapNode(const engine::Node* node) {
@@ -35,7 +40,8 @@ namespace {
 void collect(engine::Node* node, const std::function<bool(const engine::Node&)>& match,
              std::vector<engine::Node*>& out) {
     if (match(*node)) out.push_back(node);
-    for (engine::Node* child : node->sortedChildren()) collect(child, match, out);
+    for (engine::Node* child : node->sortedChildren())
+        collect(child, match, out);
 }
 }  // namespace
 
@@ -95,8 +101,12 @@ std::vector<engine::Json> GameFixture::events(const std::string& kind, const std
     return out;
 }
 
-void GameFixture::clearEvents() { engine().events().clear(); }
+void GameFixture::clearEvents() {
+    engine().events().clear();
+}
 
-std::string GameFixture::sceneName() { return session_->dump().get("scene").asString(); }
+std::string GameFixture::sceneName() {
+    return session_->dump().get("scene").asString();
+}
 
 }  // namespace kit

@@ -18,7 +18,7 @@
 namespace kit {
 
 class GameFixture : public ::testing::Test {
-protected:
+  protected:
     // Starts a new session with the fixture's data folder (fresh per test
     // unless a test launches again to see what a later run keeps).
     void launch(engine::Size framePixels = {1024, 768}, uint64_t seed = 1);
@@ -60,7 +60,7 @@ protected:
     void clearEvents();
     std::string sceneName();
 
-private:
+  private:
     TempFolder data_;
     std::unique_ptr<GameSession> session_;
 };

@@ -17,7 +17,7 @@ constexpr Vec2 kSound{50, 720}, kShare{50, 630}, kRate{50, 540}, kMore{50, 450};
 constexpr Vec2 kPlay{516, 410}, kPrivacy{942, 739};
 
 class MainScreenTest : public kit::GameFixture {
-protected:
+  protected:
     void launchAndSettle(engine::Size size = {1024, 768}) {
         launch(size);
         wait(2.5);
@@ -121,7 +121,8 @@ TEST_F(MainScreenTest, SmallButtonsOpenWhatTheyName) {
     ASSERT_EQ(urls.size(), 2u);
     EXPECT_NE(urls[0].get("address").asString(), urls[1].get("address").asString());
     EXPECT_EQ(countEvents("sound", "play"), 3u);
-    for (auto& e : events("sound", "play")) EXPECT_EQ(e.get("file").asString(), "OtherButton.mp3");
+    for (auto& e : events("sound", "play"))
+        EXPECT_EQ(e.get("file").asString(), "OtherButton.mp3");
 }
 
 TEST_F(MainScreenTest, ShareSavesThePictureWithoutSideButtonsThenHandsItOver) {
@@ -150,7 +151,8 @@ TEST_F(MainScreenTest, ShareSavesThePictureWithoutSideButtonsThenHandsItOver) {
     auto pixelAt = [](const engine::Image& image, Vec2 design) {
         return image.straightPixel(int(design.x), 767 - int(design.y));
     };
-    for (Vec2 side : {kSound, kRate, kMore}) EXPECT_NE(pixelAt(*picture, side), pixelAt(screen, side));
+    for (Vec2 side : {kSound, kRate, kMore})
+        EXPECT_NE(pixelAt(*picture, side), pixelAt(screen, side));
     EXPECT_EQ(pixelAt(*picture, kPrivacy), pixelAt(screen, kPrivacy));
     auto saved = events("file", "saved");
     ASSERT_EQ(saved.size(), 1u);

@@ -21,11 +21,13 @@ std::string readAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-RunResult runRunner(const std::string& args, const std::string& script, const kit::TempFolder& dir) {
+RunResult runRunner(const std::string& args, const std::string& script,
+                    const kit::TempFolder& dir) {
     std::string scriptPath = dir.file("script.txt");
     std::ofstream(scriptPath) << script;
-    std::string command = std::string("'") + ZESTORA_RUNNER_PATH + "' " + args + " < '" + scriptPath +
-                          "' > '" + dir.file("out.txt") + "' 2> '" + dir.file("err.txt") + "'";
+    std::string command = std::string("'") + ZESTORA_RUNNER_PATH + "' " + args + " < '" +
+                          scriptPath + "' > '" + dir.file("out.txt") + "' 2> '" +
+                          dir.file("err.txt") + "'";
     int raw = std::system(command.c_str());
     RunResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -44,7 +46,7 @@ TEST(Runner, DumpReportsTheScreenClassOfEachSize) {
         const char* size;
         bool phone;
     };
-    const Case cases[] = {{"1024x600", false}, {"2048x1536", false}, {"1536x2048", false},
+    const Case cases[] = {{"1024x600", false},  {"2048x1536", false}, {"1536x2048", false},
                           {"2048x1024", false}, {"1920x1080", true},  {"1280x800", true}};
     for (const auto& c : cases) {
         kit::TempFolder dir;
@@ -57,7 +59,8 @@ TEST(Runner, DumpReportsTheScreenClassOfEachSize) {
         EXPECT_EQ(g.get("iWidth").asNumber(), c.phone ? 132 : 0);
         EXPECT_NEAR(g.get("BtnX").asNumber(), c.phone ? 0.8 : 1.0, 1e-6);
         EXPECT_EQ(dump.get("scene").asString(), "MainScreen");
-        for (const char* field : {"time", "frame", "running", "settings", "volumes", "tree", "events"})
+        for (const char* field :
+             {"time", "frame", "running", "settings", "volumes", "tree", "events"})
             EXPECT_NE(dump.find(field), nullptr) << field;
     }
 }
@@ -75,8 +78,8 @@ TEST(Runner, SameSeedAndScriptReplayExactly) {
 }
 
 TEST(Runner, MalformedLineStopsBeforeItActs) {
-    const std::string bad[] = {"tap 10", "wait soon", "jump 1 2", "drag 1 2 3 4", "ad maybe",
-                               "dump", "alert 0.5", "wait -1"};
+    const std::string bad[] = {"tap 10",   "wait soon", "jump 1 2",  "drag 1 2 3 4",
+                               "ad maybe", "dump",      "alert 0.5", "wait -1"};
     for (const auto& line : bad) {
         kit::TempFolder dir;
         auto r = runRunner("", "wait 0.5\ndump -\n" + line + "\ndump -\n", dir);
@@ -89,7 +92,8 @@ TEST(Runner, MalformedLineStopsBeforeItActs) {
 }
 
 TEST(Runner, BadOptionsExitWithStatusTwo) {
-    for (const char* args : {"--size 10", "--size axb", "--seed -3", "--bogus", "--assets /nonexistent/x"}) {
+    for (const char* args :
+         {"--size 10", "--size axb", "--seed -3", "--bogus", "--assets /nonexistent/x"}) {
         kit::TempFolder dir;
         auto r = runRunner(args, "", dir);
         EXPECT_EQ(r.status, 2) << args;
@@ -100,9 +104,9 @@ TEST(Runner, BadOptionsExitWithStatusTwo) {
 TEST(Runner, AfterTheAppEndsOnlyDumpAndScreenshotAnswer) {
     kit::TempFolder dir;
     std::string shot = dir.file("shot.png");
-    auto r = runRunner("--data '" + dir.path() + "'",
-                       "wait 2.5\nback\nalert -1\ntap 50 720\nwait 1\ndump -\nscreenshot " + shot + "\n",
-                       dir);
+    auto r = runRunner(
+        "--data '" + dir.path() + "'",
+        "wait 2.5\nback\nalert -1\ntap 50 720\nwait 1\ndump -\nscreenshot " + shot + "\n", dir);
     ASSERT_EQ(r.status, 0) << r.err;
     auto dump = firstLine(r.out);
     EXPECT_FALSE(dump.get("running").asBool());

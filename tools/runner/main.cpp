@@ -51,7 +51,8 @@ bool parseNumber(const std::string& text, double& out) {
 std::optional<Command> parseLine(const std::string& line, std::string& error) {
     std::istringstream in(line);
     std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::string w; in >> w;)
+        words.push_back(w);
     Command c;
     if (words.empty() || words[0][0] == '#') return c;
     c.verb = words[0];
@@ -166,20 +167,31 @@ bool run(GameSession& session, const Command& c, std::string& error) {
     }
     // Once the app has ended only dump and screenshot are answered.
     if (!session.isRunning()) return true;
-    if (v == "wait") session.wait(c.numbers[0]);
-    else if (v == "tap") session.tap(p);
-    else if (v == "down") session.touchDown(p);
-    else if (v == "move") session.touchMove(p);
-    else if (v == "up") session.touchUp(p);
+    if (v == "wait")
+        session.wait(c.numbers[0]);
+    else if (v == "tap")
+        session.tap(p);
+    else if (v == "down")
+        session.touchDown(p);
+    else if (v == "move")
+        session.touchMove(p);
+    else if (v == "up")
+        session.touchUp(p);
     else if (v == "drag")
         session.drag(p, {static_cast<float>(c.numbers[2]), static_cast<float>(c.numbers[3])},
                      c.numbers[4]);
-    else if (v == "back") session.back();
-    else if (v == "background") session.enterBackground();
-    else if (v == "foreground") session.enterForeground();
-    else if (v == "alert") session.answerAlert(static_cast<int>(c.numbers[0]));
-    else if (v == "ad" && c.word == "reward") session.deliverAdReward();
-    else if (v == "ad") session.setRewardedAdAvailable(c.word == "ready");
+    else if (v == "back")
+        session.back();
+    else if (v == "background")
+        session.enterBackground();
+    else if (v == "foreground")
+        session.enterForeground();
+    else if (v == "alert")
+        session.answerAlert(static_cast<int>(c.numbers[0]));
+    else if (v == "ad" && c.word == "reward")
+        session.deliverAdReward();
+    else if (v == "ad")
+        session.setRewardedAdAvailable(c.word == "ready");
     return true;
 }
 

@@ -12,7 +12,7 @@ using engine::TouchListener;
 namespace {
 
 class DirectorTest : public EngineFixture {
-protected:
+  protected:
     struct Probe {
         std::shared_ptr<Node> node;
         std::shared_ptr<TouchListener> listener;

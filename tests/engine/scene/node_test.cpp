@@ -26,9 +26,8 @@ TEST_F(NodeTest, BoundingBoxFollowsPositionAnchorScaleAndRotation) {
         Rect expected;
     };
     const Case cases[] = {
-        {1, 1, 0, {90, 180, 20, 40}},   {2, 1, 0, {80, 180, 40, 40}},
-        {-1, 1, 0, {90, 180, 20, 40}},  {1, 1, 90, {80, 190, 40, 20}},
-        {0, 1, 0, {100, 200, 0, 0}},    {0.5f, 0, 0, {100, 200, 0, 0}},
+        {1, 1, 0, {90, 180, 20, 40}},  {2, 1, 0, {80, 180, 40, 40}}, {-1, 1, 0, {90, 180, 20, 40}},
+        {1, 1, 90, {80, 190, 40, 20}}, {0, 1, 0, {100, 200, 0, 0}},  {0.5f, 0, 0, {100, 200, 0, 0}},
     };
     for (const auto& c : cases) {
         auto n = box(20, 40);
@@ -76,7 +75,8 @@ TEST_F(NodeTest, ChildrenDrawByZOrderThenArrival) {
         parent->addChild(kids.back(), zs[i]);
     }
     std::vector<int> order;
-    for (Node* n : parent->sortedChildren()) order.push_back(n->getTag());
+    for (Node* n : parent->sortedChildren())
+        order.push_back(n->getTag());
     EXPECT_EQ(order, (std::vector<int>{2, 1, 3, 0, 4}));
     EXPECT_EQ(parent->getChildByTag(3), kids[3].get());
 }
