@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/actions/Action.h"
+#include "engine/actions/IntervalActions.h"
 #include "engine/input/EventListener.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/scene/Director.h"
@@ -31,8 +32,6 @@ struct Node::ScheduleSlot {
 
 namespace {
 constexpr const char* kUpdateKey = "\x01update";
-// Time comparisons allow for float steps of 1/60 s adding up to a whole delay.
-constexpr double kTimeEpsilon = 1e-6;
 
 // Nodes removed with cleanup are kept alive until the end of the frame.
 void deferRelease(std::shared_ptr<Node> node) {
@@ -342,7 +341,8 @@ void Node::stepTimers(float dt) {
         }
         s.elapsed += dt;
         float wait = s.first ? s.delay + s.interval : s.interval;
-        if (s.elapsed + kTimeEpsilon < wait) continue;
+        // Schedules and actions share one rule for when a time is reached.
+        if (!reachesDuration(s.elapsed, wait)) continue;
         // One call per frame at most; the remainder carries over.
         s.elapsed -= wait;
         if (s.elapsed < 0) s.elapsed = 0;
