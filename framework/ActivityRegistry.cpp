@@ -1,0 +1,69 @@
+#include "framework/ActivityRegistry.h"
+
+#include <iterator>
+#include <map>
+#include <vector>
+
+#include "app/Globals.h"
+#include "framework/ActivityLayer.h"
+
+namespace {
+
+// The activity classes built into the game, one line per class:
+//   {kItemPick, "ItemPick", [] { return ItemPick::create(); }},
+std::map<int, ActivityEntry> builtInTable() {
+    const std::vector<ActivityEntry> entries = {};
+    std::map<int, ActivityEntry> table;
+    for (const ActivityEntry& entry : entries)
+        if (entry.create) table[entry.code] = entry;
+    return table;
+}
+
+// Only the main thread touches the table.
+std::map<int, ActivityEntry>& table() {
+    static std::map<int, ActivityEntry> current = builtInTable();
+    return current;
+}
+
+// Slot 0 to 6 -> activity code, in slot order.
+constexpr int kCustomerCodes[] = {kVegetablePick, kItemPick,      kWeightMachinView, kCakeView,
+                                  kBillPayView,   kColdDrinkView, kCandyPick};
+constexpr int kManagerCodes[] = {kFireSafty,       kVegetableReplacement, kSaleBoard,
+                                 kItemReplacement, kTrollyView,           kToyView,
+                                 kCandyMixture};
+
+template <size_t N>
+int codeOfSlot(const int (&codes)[N], int slot) {
+    if (slot < 0 || slot >= static_cast<int>(N)) return kActivityNone;
+    return codes[slot];
+}
+
+}  // namespace
+
+const ActivityEntry* ActivityRegistry::find(int code) {
+    auto found = table().find(code);
+    return found == table().end() ? nullptr : &found->second;
+}
+
+void ActivityRegistry::add(ActivityEntry entry) {
+    // An entry that cannot make its class would only be found to fail later.
+    if (!entry.create) return;
+    int code = entry.code;
+    table()[code] = std::move(entry);
+}
+
+void ActivityRegistry::remove(int code) {
+    table().erase(code);
+}
+
+void ActivityRegistry::reset() {
+    table() = builtInTable();
+}
+
+int customerActivityCode(int slot) {
+    return codeOfSlot(kCustomerCodes, slot);
+}
+
+int managerActivityCode(int slot) {
+    return codeOfSlot(kManagerCodes, slot);
+}
