@@ -4,6 +4,9 @@
 #include <map>
 #include <vector>
 
+#include "activities/manager/FireSafty.h"
+#include "activities/manager/ItemReplacement.h"
+#include "activities/manager/VegetableReplacement.h"
 #include "app/Globals.h"
 #include "framework/ActivityLayer.h"
 
@@ -12,7 +15,12 @@ namespace {
 // The activity classes built into the game, one line per class:
 //   {kItemPick, "ItemPick", [] { return ItemPick::create(); }},
 std::map<int, ActivityEntry> builtInTable() {
-    const std::vector<ActivityEntry> entries = {};
+    const std::vector<ActivityEntry> entries = {
+        {kFireSafty, "FireSafty", [] { return FireSafty::create(); }},
+        {kVegetableReplacement, "VegetableReplacement",
+         [] { return VegetableReplacement::create(); }},
+        {kItemReplacement, "ItemReplacement", [] { return ItemReplacement::create(); }},
+    };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)
         if (entry.create) table[entry.code] = entry;
