@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "activities/customer/BillPayView.h"
 #include "activities/manager/FireSafty.h"
 #include "activities/manager/ItemReplacement.h"
 #include "activities/manager/VegetableReplacement.h"
@@ -20,6 +21,7 @@ std::map<int, ActivityEntry> builtInTable() {
         {kVegetableReplacement, "VegetableReplacement",
          [] { return VegetableReplacement::create(); }},
         {kItemReplacement, "ItemReplacement", [] { return ItemReplacement::create(); }},
+        {kBillPayView, "BillPayView", [] { return BillPayView::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

@@ -1,0 +1,227 @@
+#pragma once
+// The checkout driven like a player: opened over a recording store
+// stand-in (or the real store), then played through taps and drags at
+// positions read from the scene. The small solvers here scan every good,
+// sort every note, work the card machine and hand over receipt and bill.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "activities/customer/BillPayView.h"
+#include "app/Globals.h"
+#include "engine/scene/Sprite.h"
+#include "engine/services/RandomSource.h"
+#include "engine/ui/Label.h"
+#include "framework/ActivityRegistry.h"
+#include "framework/FrameworkFixture.h"
+#include "framework/HintAnimation.h"
+
+namespace billpaytest {
+
+using engine::Vec2;
+
+// Goods the picking activities leave in GlobelBuyItem.
+inline constexpr int kWantedKinds[4] = {3, 7, 1, 10};
+
+class BillPayFixture : public kit::FrameworkFixture {
+  protected:
+    void SetUp() override {
+        if (const ActivityEntry* previous = ActivityRegistry::find(kBillPayView))
+            previous_ = *previous;
+        ActivityRegistry::add({kBillPayView, "BillPayView", [] { return BillPayView::create(); }});
+    }
+    void TearDown() override {
+        kit::FrameworkFixture::TearDown();
+        if (previous_)
+            ActivityRegistry::add(*previous_);
+        else
+            ActivityRegistry::remove(kBillPayView);
+    }
+
+    // Opens the checkout for the slot over a store stand-in. A total (and,
+    // for 61, the type of its second note) picks the first seed that draws
+    // it. isBuyer[slot] is set to `waiting` before the checkout opens.
+    BillPayView* openCheckout(int slot, int total = 0, int secondNote = 0,
+                              engine::Size size = kTablet, bool waiting = false) {
+        store_ = launchWithHost<kit::StubStore>(size);
+        LevelTag = slot;
+        for (int i = 0; i < 4; ++i)
+            GlobelBuyItem[i] = kWantedKinds[i];
+        if (slot >= 0 && slot < 10) isBuyer[slot] = waiting;
+        std::shared_ptr<BillPayView> layer;
+        for (uint64_t seed = 1; seed < 400 && !layer; ++seed) {
+            engine().random().seed(seed);
+            auto candidate = BillPayView::create();
+            if (!candidate) continue;
+            engine::Json state = candidate->stateForDump();
+            if (total && state.get("billTotal").asNumber() != total) continue;
+            if (secondNote && !holdsNote(*candidate, secondNote)) continue;
+            layer = candidate;
+        }
+        EXPECT_NE(layer, nullptr) << "no seed draws total " << total;
+        if (!layer) return nullptr;
+        openActivity(store_.get(), layer);
+        clearEvents();
+        return layer.get();
+    }
+
+    BillPayView* checkout() { return dynamic_cast<BillPayView*>(findByClass("BillPayView")); }
+    engine::Json state() { return checkout()->stateForDump(); }
+    int stateInt(const char* field) { return static_cast<int>(state().get(field).asNumber()); }
+    std::string stateText(const char* field) { return state().get(field).asString(); }
+    engine::Node* named(const std::string& name) { return findByName(name); }
+    std::vector<engine::Node*> allNamed(const std::string& name) {
+        return findAll([&](const engine::Node& n) { return n.getName() == name; });
+    }
+    // A point of the checkout's own coordinates on the screen.
+    Vec2 screen(Vec2 layerPoint) { return checkout()->convertToWorldSpace(layerPoint); }
+    Vec2 screenOf(const char* name) { return screen(named(name)->getPosition()); }
+    std::string text(const char* name) {
+        auto* label = dynamic_cast<engine::Label*>(named(name));
+        return label ? label->getString() : std::string();
+    }
+
+    // Steps frames until the condition holds (at most `seconds`).
+    bool waitUntil(const std::function<bool()>& done, double seconds = 20) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60); ++frame) {
+            if (done()) return true;
+            step();
+        }
+        return done();
+    }
+
+    // The good lying still on the belt, on screen; null when none.
+    engine::Node* goodOnBelt() {
+        for (engine::Node* good : allNamed("Good")) {
+            engine::Rect box = good->getWorldBoundingBox();
+            if (good->getNumberOfRunningActions() == 0 && box.midX() > 0 && box.midX() < 1024)
+                return good;
+        }
+        return nullptr;
+    }
+
+    // Scans every good; returns the display after each scan.
+    std::vector<std::string> scanAll() {
+        std::vector<std::string> shown;
+        int goods = stateInt("goods");
+        for (int i = 0; i < goods; ++i) {
+            EXPECT_TRUE(waitUntil([&] { return goodOnBelt() != nullptr; })) << "good " << i;
+            engine::Node* good = goodOnBelt();
+            if (!good) break;
+            drag(centreOf(good), screenOf("ScanPoint"), 0.3);
+            EXPECT_EQ(stateInt("scanned"), i + 1);
+            std::string before = text("Display");
+            waitUntil([&] { return text("Display") != before; }, 2);
+            shown.push_back(text("Display"));
+        }
+        return shown;
+    }
+
+    bool popupReady() {
+        engine::Node* popup = named("PaymentPopup");
+        return popup->getScaleX() == 1 && popup->getNumberOfRunningActions() == 0;
+    }
+    // Scans everything and chooses cash (1) or card (2) when the popup shows.
+    void playUntilPayment(int option) {
+        scanAll();
+        ASSERT_TRUE(waitUntil([&] { return popupReady(); }));
+        tapNode(named(option == 1 ? "CashButton" : "CardButton"));
+        ASSERT_TRUE(waitUntil([&] {
+            return option == 1 ? notesAtScale1() == stateInt("notes")
+                               : stateText("card") == "available";
+        }));
+    }
+
+    // Notes still to sort (scale 1), in creation order.
+    std::vector<engine::Node*> looseNotes() {
+        std::vector<engine::Node*> loose;
+        for (engine::Node* note : allNamed("Note"))
+            if (note->getScaleX() == 1 && note->getLocalZOrder() == 0) loose.push_back(note);
+        return loose;
+    }
+    int notesAtScale1() { return static_cast<int>(looseNotes().size()); }
+    Vec2 compartmentCentre(int type) {
+        return centreOf(named("DrawerCompartment" + std::to_string(type)));
+    }
+    // Sorts the notes into their compartments, the topmost first, until
+    // `leave` are left.
+    void sortNotes(size_t leave = 0) {
+        for (int guard = 0; guard < 10 && looseNotes().size() > leave; ++guard) {
+            engine::Node* note = looseNotes().back();
+            drag(centreOf(note), compartmentCentre(note->getTag()), 0.3);
+            wait(0.35);
+        }
+    }
+
+    void tapKey(int key) {
+        tapNode(named(key == BillPayView::kOkKey ? "KeyOK" : "Key" + std::to_string(key)));
+        wait(0.25);
+    }
+    // Inserts the card and waits until the machine asks for the amount.
+    void insertCard() {
+        drag(centreOf(named("Card")), screenOf("CardSlot"), 0.3);
+        ASSERT_TRUE(waitUntil([&] { return stateInt("paymentStep") == 1; }, 2));
+    }
+    // The amount as the machine shows it, OK, a PIN, OK.
+    void payByCard() {
+        insertCard();
+        tapKey(std::stoi(text("TensDigit")));
+        tapKey(std::stoi(text("OnesDigit")));
+        tapKey(BillPayView::kOkKey);
+        for (int key : {1, 9, 8, 4})
+            tapKey(key);
+        tapKey(BillPayView::kOkKey);
+        ASSERT_TRUE(waitUntil([&] { return stateText("receipt") == "available"; }, 10));
+    }
+    // Drags above the drawer and down into the target, so that the way
+    // crosses no other compartment.
+    void dragAbove(Vec2 from, Vec2 to) {
+        const Vec2 path[] = {{from.x, 400}, {to.x, 400}, to};
+        session().touchDown(from);
+        Vec2 at = from;
+        for (Vec2 corner : path) {
+            for (int i = 1; i <= 8; ++i) {
+                step();
+                session().touchMove(at + (corner - at) * (static_cast<float>(i) / 8));
+            }
+            at = corner;
+        }
+        session().touchUp(to);
+        step();
+    }
+    // Hands the carried object to the customer.
+    void handOver(const char* name) {
+        drag(centreOf(named(name)), centreOf(named("CustomerArea")), 0.3);
+    }
+    // Hands over the printed bill and taps the next button.
+    void handOverBillAndLeave() {
+        ASSERT_TRUE(waitUntil([&] { return stateText("bill") == "available"; }, 3));
+        handOver("Bill");
+        HintAnimation* hint = checkout()->hint();
+        ASSERT_TRUE(
+            waitUntil([&] { return hint->nextButton()->getNumberOfRunningActions() == 1; }, 3));
+        tapNode(hint->nextButton());
+        wait(0.1);
+    }
+
+    std::shared_ptr<kit::StubStore> store_;
+
+  private:
+    static bool holdsNote(const engine::Node& layer, int type) {
+        std::string file = "BP_Note" + std::to_string(type) + ".png";
+        for (const auto& child : layer.getChildren()) {
+            auto* sprite = dynamic_cast<const engine::Sprite*>(child.get());
+            if (sprite && sprite->getName() == "Note" && sprite->getTextureName() == file)
+                return true;
+        }
+        return false;
+    }
+    std::optional<ActivityEntry> previous_;
+};
+
+}  // namespace billpaytest
