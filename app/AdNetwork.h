@@ -58,7 +58,12 @@ class SimulatedAdNetwork : public AdPlugin {
     bool isBannerShown(const std::string& placement) const;
     // Seconds a full-screen ad stays before the network closes it (0 closes
     // it on the next frame; < 0 leaves it to closeFullScreen()).
-    void setFullScreenSeconds(double seconds) { fullScreenSeconds_ = seconds; }
+    // A change also applies to an ad shown in the frame before: its pending
+    // close on the next frame is dropped.
+    void setFullScreenSeconds(double seconds) {
+        fullScreenSeconds_ = seconds;
+        ++closeToken_;
+    }
 
   private:
     AdListener* listener_ = nullptr;

@@ -55,21 +55,38 @@ bool GameSession::launch() {
     return app_->applicationDidFinishLaunching();
 }
 
-bool GameSession::isRunning() const { return !engine_->director().hasEnded(); }
-double GameSession::time() const { return engine_->director().getTime(); }
-uint64_t GameSession::frame() const { return engine_->director().getFrame(); }
+bool GameSession::isRunning() const {
+    return !engine_->director().hasEnded();
+}
+double GameSession::time() const {
+    return engine_->director().getTime();
+}
+uint64_t GameSession::frame() const {
+    return engine_->director().getFrame();
+}
 
-void GameSession::stepFrame() { engine_->director().step(kFrameSeconds); }
+void GameSession::stepFrame() {
+    engine_->director().step(kFrameSeconds);
+}
 
 void GameSession::wait(double seconds) {
     long frames = std::lround(seconds / kFrameSeconds);
-    for (long i = 0; i < frames; ++i) stepFrame();
+    for (long i = 0; i < frames; ++i)
+        stepFrame();
 }
 
-void GameSession::touchDown(Vec2 p) { engine_->director().touchBegan(p); }
-void GameSession::touchMove(Vec2 p) { engine_->director().touchMoved(p); }
-void GameSession::touchUp(Vec2 p) { engine_->director().touchEnded(p); }
-void GameSession::touchCancel(Vec2 p) { engine_->director().touchCancelled(p); }
+void GameSession::touchDown(Vec2 p) {
+    engine_->director().touchBegan(p);
+}
+void GameSession::touchMove(Vec2 p) {
+    engine_->director().touchMoved(p);
+}
+void GameSession::touchUp(Vec2 p) {
+    engine_->director().touchEnded(p);
+}
+void GameSession::touchCancel(Vec2 p) {
+    engine_->director().touchCancelled(p);
+}
 
 void GameSession::tap(Vec2 p) {
     touchDown(p);
@@ -93,8 +110,12 @@ void GameSession::back() {
     engine_->director().keyReleased(KeyCode::Back);
 }
 
-void GameSession::enterBackground() { app_->applicationDidEnterBackground(); }
-void GameSession::enterForeground() { app_->applicationWillEnterForeground(); }
+void GameSession::enterBackground() {
+    app_->applicationDidEnterBackground();
+}
+void GameSession::enterForeground() {
+    app_->applicationWillEnterForeground();
+}
 
 bool GameSession::answerAlert(int buttonIndex) {
     auto* bridge = recordingAndroidBridge();
@@ -112,12 +133,25 @@ void GameSession::deliverAdReward() {
     if (auto* network = simulatedAdNetwork()) network->deliverReward();
 }
 
+void GameSession::setAdsOnline(bool online) {
+    if (auto* network = simulatedAdNetwork()) network->setOnline(online);
+}
+
+void GameSession::holdFullScreenAds() {
+    if (auto* network = simulatedAdNetwork()) network->setFullScreenSeconds(-1);
+}
+
+void GameSession::closeFullScreenAd() {
+    if (auto* network = simulatedAdNetwork()) network->closeFullScreen();
+}
+
 // --- dump --------------------------------------------------------------------
 
 namespace {
 Json boolArray(const bool* values, int n) {
     Json a = Json::array();
-    for (int i = 0; i < n; ++i) a.push(values[i]);
+    for (int i = 0; i < n; ++i)
+        a.push(values[i]);
     return a;
 }
 
@@ -132,10 +166,12 @@ Json globalsJson() {
     g["isBuyer"] = boolArray(isBuyer, 10);
     g["isDanger"] = boolArray(isDanger, 10);
     Json items = Json::array();
-    for (int v : GlobelBuyItem) items.push(v);
+    for (int v : GlobelBuyItem)
+        items.push(v);
     g["GlobelBuyItem"] = std::move(items);
     Json names = Json::array();
-    for (auto& s : spName) names.push(s);
+    for (auto& s : spName)
+        names.push(s);
     g["spName"] = std::move(names);
     g["FruitChar"] = FruitChar;
     g["buyCake"] = buyCake;
@@ -143,7 +179,9 @@ Json globalsJson() {
     return g;
 }
 
-Json pair(float a, float b) { return Json(Json::Array{Json(a), Json(b)}); }
+Json pair(float a, float b) {
+    return Json(Json::Array{Json(a), Json(b)});
+}
 }  // namespace
 
 Json GameSession::describeNode(const Node& node) {
@@ -181,7 +219,8 @@ Json GameSession::describeNode(const Node& node) {
     Json state = node.stateForDump();
     if (!state.isNull()) n["state"] = std::move(state);
     Json children = Json::array();
-    for (Node* child : node.sortedChildren()) children.push(describeNode(*child));
+    for (Node* child : node.sortedChildren())
+        children.push(describeNode(*child));
     n["children"] = std::move(children);
     return n;
 }
@@ -214,7 +253,8 @@ Json GameSession::dump() const {
     d["volumes"] = std::move(volumes);
     d["tree"] = scene ? describeNode(*scene) : Json();
     Json events = Json::array();
-    for (auto& e : engine_->events().events()) events.push(e);
+    for (auto& e : engine_->events().events())
+        events.push(e);
     d["events"] = std::move(events);
     return d;
 }
@@ -226,4 +266,6 @@ Image GameSession::renderScreen() {
     return image;
 }
 
-bool GameSession::saveScreenshot(const std::string& path) { return savePng(renderScreen(), path); }
+bool GameSession::saveScreenshot(const std::string& path) {
+    return savePng(renderScreen(), path);
+}

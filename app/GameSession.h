@@ -27,7 +27,7 @@ struct SessionOptions {
 };
 
 class GameSession {
-public:
+  public:
     static constexpr double kFrameSeconds = 1.0 / 60;
 
     explicit GameSession(SessionOptions options);
@@ -64,6 +64,13 @@ public:
     bool answerAlert(int buttonIndex);
     void setRewardedAdAvailable(bool available);
     void deliverAdReward();
+    // Without network no ad is available and none is loaded.
+    void setAdsOnline(bool online);
+    // From now on a full-screen ad or video stays open until
+    // closeFullScreenAd() (by default the network closes it on the next
+    // frame). The desktop player shows them this way.
+    void holdFullScreenAds();
+    void closeFullScreenAd();
 
     // The whole state as one JSON object (the runner's dump format).
     engine::Json dump() const;
@@ -72,7 +79,7 @@ public:
     engine::Image renderScreen();
     bool saveScreenshot(const std::string& path);
 
-private:
+  private:
     SessionOptions options_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<AppDelegate> app_;

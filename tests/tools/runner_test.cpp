@@ -128,3 +128,26 @@ TEST(Runner, DataFolderKeepsTheSettingsBetweenRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Runner, HeldFullScreenAdsCloseOnlyWhenTheScriptSays) {
+    kit::TempFolder dir;
+    // The store asks for a full-screen ad half a second after it starts.
+    auto r =
+        runRunner("", "ad hold\nwait 2.5\ntap 516 410\nwait 3\ndump -\nad close\ndump -\n", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto countOps = [](const engine::Json& dump, const std::string& op) {
+        int n = 0;
+        for (auto& e : dump.get("events").asArray())
+            if (e.get("kind").asString() == "ad" && e.get("op").asString() == op) ++n;
+        return n;
+    };
+    auto held = firstLine(r.out);
+    auto closed = firstLine(r.out.substr(r.out.find('\n') + 1));
+    EXPECT_EQ(countOps(held, "showFull"), 1);
+    EXPECT_EQ(countOps(held, "cache"), 0);
+    EXPECT_EQ(countOps(closed, "cache"), 1);
+}
+
+}  // namespace

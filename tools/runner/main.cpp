@@ -5,6 +5,7 @@
 //   wait SECONDS | tap X Y | down X Y | move X Y | up X Y
 //   drag X1 Y1 X2 Y2 SECONDS | back | background | foreground
 //   alert BUTTON | ad ready|missing | ad reward
+//   ad hold (full-screen ads stay open until "ad close") | ad close | ad offline
 //   screenshot FILE | dump FILE|- | # comment
 //
 // A malformed line stops the runner with a message naming the line and exit
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -98,8 +100,11 @@ std::optional<Command> parseLine(const std::string& line, std::string& error) {
             return std::nullopt;
         }
     } else if (c.verb == "ad") {
-        if (args != 1 || (words[1] != "ready" && words[1] != "missing" && words[1] != "reward")) {
-            error = "ad takes ready, missing or reward";
+        static const std::string kAdWords[] = {"ready", "missing", "reward",
+                                               "hold",  "close",   "offline"};
+        if (args != 1 ||
+            std::find(std::begin(kAdWords), std::end(kAdWords), words[1]) == std::end(kAdWords)) {
+            error = "ad takes ready, missing, reward, hold, close or offline";
             return std::nullopt;
         }
         c.word = words[1];
@@ -190,6 +195,12 @@ bool run(GameSession& session, const Command& c, std::string& error) {
         session.answerAlert(static_cast<int>(c.numbers[0]));
     else if (v == "ad" && c.word == "reward")
         session.deliverAdReward();
+    else if (v == "ad" && c.word == "hold")
+        session.holdFullScreenAds();
+    else if (v == "ad" && c.word == "close")
+        session.closeFullScreenAd();
+    else if (v == "ad" && c.word == "offline")
+        session.setAdsOnline(false);
     else if (v == "ad")
         session.setRewardedAdAvailable(c.word == "ready");
     return true;

@@ -1,0 +1,103 @@
+// The player's command line, and what the program does with a bad one.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "player/Process.h"
+#include "tools/player/PlayerOptions.h"
+
+namespace {
+
+std::optional<PlayerOptions> parse(std::vector<std::string> arguments, std::string& error) {
+    return parsePlayerOptions(arguments, error);
+}
+
+}  // namespace
+
+TEST(PlayerOptions, AWellFormedCommandLineIsTakenWhole) {
+    std::string error;
+    auto options = parse({"--size", "800x600", "--seed=42", "--data", "/tmp/d", "--offline",
+                          "--record", "r.script", "--dump", "d.json"},
+                         error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->action, PlayerOptions::Action::Play);
+    EXPECT_EQ(options->session.frameSize, (engine::Size{800, 600}));
+    EXPECT_EQ(options->session.seed, 42u);
+    EXPECT_TRUE(options->seedGiven);
+    EXPECT_EQ(options->session.writableFolder, "/tmp/d");
+    EXPECT_TRUE(options->offline);
+    EXPECT_EQ(options->recordPath, "r.script");
+    EXPECT_EQ(options->dumpPath, "d.json");
+    EXPECT_EQ(replayCommand(*options, "r.script"), "zestora-run --seed 42 --size 800x600 r.script");
+
+    auto defaults = parse({}, error);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->session.frameSize, (engine::Size{1024, 768}));
+    EXPECT_FALSE(defaults->seedGiven);
+    EXPECT_EQ(parse({"--version"}, error)->action, PlayerOptions::Action::Version);
+    EXPECT_EQ(parse({"--size", "640x480", "-h"}, error)->action, PlayerOptions::Action::Help);
+}
+
+TEST(PlayerOptions, ABadCommandLineIsRefusedWithItsReason) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string reason;
+    } cases[] = {
+        {{"--fullscreen"}, "unknown option --fullscreen"},
+        {{"--size"}, "--size takes"},
+        {{"--size", "1024"}, "--size takes WxH"},
+        {{"--size", "0x768"}, "--size takes WxH"},
+        {{"--size", "1024x768x2"}, "--size takes WxH"},
+        {{"--size", "9000x10"}, "--size takes WxH"},
+        {{"--seed", "-3"}, "--seed takes a whole number"},
+        {{"--seed", "12abc"}, "--seed takes a whole number"},
+        {{"--seed", "99999999999999999999999"}, "--seed takes a whole number"},
+        {{"--record"}, "--record takes a file"},
+        {{"--record="}, "--record takes a file"},
+        {{"--offline=yes"}, "--offline takes no value"},
+        {{"--assets", "/no/such/folder"}, "no asset folder /no/such/folder"},
+        {{"game.script"}, "unexpected argument 'game.script'"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse(c.arguments, error)) << c.arguments[0];
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+// Nothing starts: no window is asked for, no recording is left behind.
+TEST(PlayerProgram, BadInputEndsWithStatusTwoAndOneLine) {
+    TemporaryFolder folder;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> environment;
+        std::string says;
+    } cases[] = {
+        {{"--size", "big"}, {}, "--size takes WxH"},
+        {{"--record", folder / "missing/folder/session.script"}, {}, "cannot write the recording"},
+        {{"--record", folder.path()}, {}, "cannot write the recording"},
+        {{"--data", folder / "data", "--record", folder / "session.script"},
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+         "no display"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        ChildProcess::Setup setup;
+        setup.arguments = {ZESTORA_PLAYER_PATH};
+        setup.arguments.insert(setup.arguments.end(), c.arguments.begin(), c.arguments.end());
+        setup.environment = c.environment;
+        setup.outputPath = folder / "output.txt";
+        std::remove(setup.outputPath.c_str());
+        std::string error;
+        std::optional<ChildProcess> player = ChildProcess::start(setup, error);
+        ASSERT_TRUE(player) << error;
+        EXPECT_EQ(player->waitForExit(60), 2);
+        std::string output = readWholeFile(setup.outputPath);
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "session.script"));
+}

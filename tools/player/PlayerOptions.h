@@ -1,0 +1,36 @@
+#pragma once
+// The desktop player's command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/GameSession.h"
+
+struct PlayerOptions {
+    enum class Action { Play, Help, Version };
+    Action action = Action::Play;
+    // writableFolder is empty when --data was not given.
+    SessionOptions session;
+    bool seedGiven = false;
+    bool offline = false;
+    std::string recordPath;  // empty: no recording
+    std::string dumpPath;    // empty: no dump
+};
+
+extern const char* const kPlayerUsage;
+
+// The arguments after the program name. nullopt with a one-line reason for
+// anything malformed: an unknown option, a missing or bad value, a second
+// value where one is allowed, an asset folder that does not exist.
+std::optional<PlayerOptions> parsePlayerOptions(const std::vector<std::string>& arguments,
+                                                std::string& error);
+
+// Where the player keeps its settings when --data is not given:
+// $XDG_DATA_HOME/zestora, else ~/.local/share/zestora; empty when neither
+// variable is set.
+std::string defaultDataFolder();
+
+// The runner's command line that replays a recording of these options.
+std::string replayCommand(const PlayerOptions& options, const std::string& scriptPath);
