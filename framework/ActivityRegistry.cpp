@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "activities/customer/BillPayView.h"
+#include "activities/customer/WeightMachinView.h"
 #include "activities/manager/FireSafty.h"
 #include "activities/manager/ItemReplacement.h"
 #include "activities/manager/VegetableReplacement.h"
@@ -22,6 +23,7 @@ std::map<int, ActivityEntry> builtInTable() {
          [] { return VegetableReplacement::create(); }},
         {kItemReplacement, "ItemReplacement", [] { return ItemReplacement::create(); }},
         {kBillPayView, "BillPayView", [] { return BillPayView::create(); }},
+        {kWeightMachinView, "WeightMachinView", [] { return WeightMachinView::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "activities/customer/CustomerCharacter.h"
 #include "app/Globals.h"
 #include "app/SharedFunctions.h"
 #include "engine/Engine.h"
@@ -50,7 +51,6 @@ constexpr int kOverlayZ = 10000;
 
 // --- timings -----------------------------------------------------------------
 constexpr float kWalkInSeconds = 2;
-constexpr float kIdleQueueSeconds = 2;
 constexpr float kBeltDelay = 0.5f;
 constexpr float kBeltMoveSeconds = 1.35f;
 constexpr float kScanTouchPause = 3;
@@ -217,16 +217,7 @@ void BillPayView::createCustomer() {
     }));
 }
 
-void BillPayView::runIdleLoop() {
-    customer_->clearTracks();
-    customer_->setAnimation(1, "Idle", false);
-    customer_->runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(kIdleQueueSeconds),
-        CallBack::create([this] {
-            customer_->addAnimation(1, randomSource().next() % 3 == 0 ? "Idle_EB" : "Idle", false);
-        }),
-    })));
-}
+void BillPayView::runIdleLoop() { runCustomerIdleLoop(customer_.get()); }
 
 void BillPayView::RandomItem() {
     for (const auto& good : goods_)
