@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "activities/customer/BillPayView.h"
+#include "activities/customer/CandyPick.h"
+#include "activities/customer/ItemPick.h"
+#include "activities/customer/VegetablePick.h"
 #include "activities/customer/WeightMachinView.h"
 #include "activities/manager/FireSafty.h"
 #include "activities/manager/ItemReplacement.h"
@@ -24,6 +27,9 @@ std::map<int, ActivityEntry> builtInTable() {
         {kItemReplacement, "ItemReplacement", [] { return ItemReplacement::create(); }},
         {kBillPayView, "BillPayView", [] { return BillPayView::create(); }},
         {kWeightMachinView, "WeightMachinView", [] { return WeightMachinView::create(); }},
+        {kVegetablePick, "VegetablePick", [] { return VegetablePick::create(); }},
+        {kItemPick, "ItemPick", [] { return ItemPick::create(); }},
+        {kCandyPick, "CandyPick", [] { return CandyPick::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

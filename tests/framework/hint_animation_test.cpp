@@ -258,8 +258,12 @@ TEST_F(HintAnimationTest, ResetParticleKeepsOneParticleTheLatest) {
 }
 
 TEST_F(HintAnimationTest, NextButtonWorksOnlyAfterShowNextButtonAndNotDuringAPress) {
-    // Code 9 has no class in the table here, so a tap leaves the activity
-    // open and the button can be tapped again.
+    // Code 9 gets no class here, so a tap leaves the activity open and the
+    // button can be tapped again.
+    struct WithoutClass {
+        WithoutClass() { ActivityRegistry::remove(kItemPick); }
+        ~WithoutClass() { ActivityRegistry::reset(); }
+    } withoutClass;
     auto store = launchWithHost<StubStore>();
     auto activity = openCustomer(store.get());
     HintAnimation* hint = activity->hint();
