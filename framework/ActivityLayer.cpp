@@ -23,16 +23,16 @@ bool ActivityLayer::init() {
     if (!Layer::init()) return false;
 
     // Fun-zone games get their code from the map before they are made.
-    if (spec_.pop != PopKind::FunZone) SelectedLevel = spec_.code;
+    if (traits_.pop != PopKind::FunZone) SelectedLevel = traits_.code;
 
     hint_ = HintAnimation::create();
     if (!hint_) return false;
-    addChild(hint_, spec_.overlayZ);
+    addChild(hint_, traits_.overlayZ);
 
     if (randomSet_.count() > 0) randomSet_.random();
     if (!buildActivity()) return false;
 
-    if (isIphone && spec_.shrinkOnPhone) setScaleX(kPhoneScaleX);
+    if (isIphone && traits_.shrinkOnPhone) setScaleX(kPhoneScaleX);
 
     touchListener_ = TouchListener::create();
     touchListener_->setSwallowTouches(true);
@@ -50,7 +50,7 @@ bool ActivityLayer::init() {
 
 Json ActivityLayer::stateForDump() const {
     Json state = Json::object();
-    state["code"] = spec_.code;
+    state["code"] = traits_.code;
     state["touchEnabled"] = touchListener_ && touchListener_->isEnabled();
     state["keybackEnabled"] = keyListener_ && keyListener_->isEnabled();
     return state;
@@ -100,10 +100,10 @@ void ActivityLayer::PopView() {
     // Closed already (a second PopView from a late call back).
     if (!parent) return;
 
-    switch (spec_.pop) {
+    switch (traits_.pop) {
         case PopKind::Customer:
         case PopKind::Manager: {
-            bool manager = spec_.pop == PopKind::Manager;
+            bool manager = traits_.pop == PopKind::Manager;
             bool* pending = slotFlag(manager ? isDanger : isBuyer);
             if (auto* store = dynamic_cast<StoreScreenHost*>(parent)) {
                 // A task left early keeps its slot pending.

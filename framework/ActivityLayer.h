@@ -1,7 +1,7 @@
 #pragma once
 // ActivityLayer: the shape every activity layer shares (customer activities,
 // manager tasks, fun-zone games). Each class gives its values in an
-// ActivitySpec and builds its own scene in buildActivity(); the set-up
+// ActivityTraits and builds its own scene in buildActivity(); the set-up
 // order, the input switches, the unique random set, the hint overlay and
 // the three PopView variants are written here once.
 //
@@ -23,7 +23,7 @@ class HintAnimation;
 // How an activity closes (its PopView variant).
 enum class PopKind { Customer, Manager, FunZone };
 
-struct ActivitySpec {
+struct ActivityTraits {
     int code = 0;          // SelectedLevel while it is open
     int overlayZ = 10000;  // z-order of its hint overlay
     int randomCount = 0;   // unique random set; count 0 = none
@@ -57,8 +57,9 @@ class LevelMapHost {
 
 class ActivityLayer : public engine::Layer {
   public:
-    explicit ActivityLayer(ActivitySpec spec)
-        : spec_(spec), randomSet_(spec.randomCount, spec.randomMinimum, spec.randomMaximum) {}
+    explicit ActivityLayer(ActivityTraits traits)
+        : traits_(traits),
+          randomSet_(traits.randomCount, traits.randomMinimum, traits.randomMaximum) {}
     bool init() override;
     // Input switches and code; classes add their own play state.
     engine::Json stateForDump() const override;
@@ -83,7 +84,7 @@ class ActivityLayer : public engine::Layer {
     void handOverTo(const std::shared_ptr<ActivityLayer>& next);
 
     HintAnimation* hint() const { return hint_.get(); }
-    const ActivitySpec& spec() const { return spec_; }
+    const ActivityTraits& traits() const { return traits_; }
     engine::TouchListener* touchListener() const { return touchListener_.get(); }
     engine::KeyListener* keyListener() const { return keyListener_.get(); }
 
@@ -98,7 +99,7 @@ class ActivityLayer : public engine::Layer {
     virtual void KeyReleased(engine::KeyCode key);
 
   private:
-    ActivitySpec spec_;
+    ActivityTraits traits_;
     UniqueRandomSet randomSet_;
     std::shared_ptr<HintAnimation> hint_;
     std::shared_ptr<engine::TouchListener> touchListener_;

@@ -107,10 +107,10 @@ bool LevelMapBase::init() {
 
     background_ = createBackground(this, layout_.background);
     for (int i = 0; i < kIconCount; ++i) {
-        const LevelMapIcon& spec = layout_.icons[i];
-        icons_[i] = createSprite(this, spec.file, spec.position, kIconZ);
-        icons_[i]->setScale(spec.scale);
-        icons_[i]->setOpacity(spec.opacity);
+        const LevelMapIcon& entry = layout_.icons[i];
+        icons_[i] = createSprite(this, entry.file, entry.position, kIconZ);
+        icons_[i]->setScale(entry.scale);
+        icons_[i]->setOpacity(entry.opacity);
         decorateIcon(i, *icons_[i]);
     }
     createBackButton();

@@ -34,7 +34,7 @@ class ReplacementTask : public ActivityLayer {
     static constexpr int kTrayGoods = 5;
     static constexpr engine::Vec2 kParked{10000, 10000};
 
-    explicit ReplacementTask(ActivitySpec spec) : ActivityLayer(spec) {}
+    explicit ReplacementTask(ActivityTraits traits) : ActivityLayer(traits) {}
 
     engine::Json stateForDump() const override;
 

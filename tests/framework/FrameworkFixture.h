@@ -82,14 +82,14 @@ class FrameworkFixture : public GameFixture {
     // Makes a test activity of the code and opens it on the host. Fun-zone
     // games get SelectedLevel from their map before they are made.
     std::shared_ptr<TestActivity> open(engine::Node* host, int code, PopKind pop) {
-        ActivitySpec spec;
-        spec.code = code;
-        spec.pop = pop;
-        return open(host, spec);
+        ActivityTraits traits;
+        traits.code = code;
+        traits.pop = pop;
+        return open(host, traits);
     }
-    std::shared_ptr<TestActivity> open(engine::Node* host, ActivitySpec spec) {
-        if (spec.pop == PopKind::FunZone) SelectedLevel = spec.code;
-        auto activity = TestActivity::create(spec);
+    std::shared_ptr<TestActivity> open(engine::Node* host, ActivityTraits traits) {
+        if (traits.pop == PopKind::FunZone) SelectedLevel = traits.code;
+        auto activity = TestActivity::create(traits);
         openActivity(host, activity);
         return activity;
     }

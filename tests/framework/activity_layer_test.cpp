@@ -33,12 +33,12 @@ TEST_F(ActivityLayerTest, SetUpShape) {
     for (const Case& c : cases) {
         auto store = launchWithHost<StubStore>(c.size);
         SelectedLevel = c.selectedBefore;
-        ActivitySpec spec;
-        spec.code = c.pop == PopKind::FunZone ? c.selectedBefore : kCakeView;
-        spec.pop = c.pop;
-        spec.overlayZ = c.pop == PopKind::FunZone ? 110 : 10000;
-        spec.shrinkOnPhone = c.shrinkOnPhone;
-        auto activity = TestActivity::create(spec);
+        ActivityTraits traits;
+        traits.code = c.pop == PopKind::FunZone ? c.selectedBefore : kCakeView;
+        traits.pop = c.pop;
+        traits.overlayZ = c.pop == PopKind::FunZone ? 110 : 10000;
+        traits.shrinkOnPhone = c.shrinkOnPhone;
+        auto activity = TestActivity::create(traits);
         ASSERT_NE(activity, nullptr);
         SCOPED_TRACE(static_cast<int>(c.pop));
         EXPECT_EQ(SelectedLevel, c.selectedAfter);
@@ -46,7 +46,7 @@ TEST_F(ActivityLayerTest, SetUpShape) {
         EXPECT_FLOAT_EQ(activity->getScaleY(), 1.0f);
         ASSERT_NE(activity->hint(), nullptr);
         EXPECT_EQ(activity->hint()->getParent(), activity.get());
-        EXPECT_EQ(activity->hint()->getLocalZOrder(), spec.overlayZ);
+        EXPECT_EQ(activity->hint()->getLocalZOrder(), traits.overlayZ);
         EXPECT_EQ(activity->hint()->getPosition(), (Vec2{0, 0}));
         EXPECT_TRUE(activity->touchListener()->isEnabled());
         EXPECT_EQ(activity->keyListener(), nullptr);
@@ -167,7 +167,7 @@ TEST_F(ActivityLayerTest, HandOverPutsTheNextActivityInPlaceWithoutClosing) {
     isBuyer[1] = true;
     auto picking = open(store.get(), kItemPick, PopKind::Customer);
     tap(40 - 132, 730);  // a dialog of the first must not outlive it
-    ActivitySpec checkout;
+    ActivityTraits checkout;
     checkout.code = kBillPayView;
     checkout.pop = PopKind::Customer;
     auto bill = TestActivity::create(checkout);
@@ -187,12 +187,12 @@ TEST_F(ActivityLayerTest, HandOverPutsTheNextActivityInPlaceWithoutClosing) {
 
 TEST_F(ActivityLayerTest, RandomSetIsDrawnAtSetUp) {
     auto store = launchWithHost<StubStore>();
-    ActivitySpec spec;
-    spec.code = kVegetablePick;
-    spec.randomCount = 4;
-    spec.randomMinimum = 1;
-    spec.randomMaximum = 12;
-    auto activity = open(store.get(), spec);
+    ActivityTraits traits;
+    traits.code = kVegetablePick;
+    traits.randomCount = 4;
+    traits.randomMinimum = 1;
+    traits.randomMaximum = 12;
+    auto activity = open(store.get(), traits);
     std::set<int> seen;
     for (int p = 1; p <= 4; ++p) {
         int v = activity->randomSet().value(p);
@@ -228,14 +228,14 @@ TEST_F(ActivityLayerTest, RegistryTablesAndTestEntries) {
         EXPECT_EQ(entry->className, "TestActivity");
         auto made = entry->create();
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(made->spec().code, kToyView);
+        EXPECT_EQ(made->traits().code, kToyView);
         EXPECT_EQ(SelectedLevel, kToyView);
         {
             // A nested guard replaces the entry and puts it back.
             kit::ScopedTestActivity inner(kToyView, {.pop = PopKind::Customer});
-            EXPECT_EQ(ActivityRegistry::find(kToyView)->create()->spec().pop, PopKind::Customer);
+            EXPECT_EQ(ActivityRegistry::find(kToyView)->create()->traits().pop, PopKind::Customer);
         }
-        EXPECT_EQ(ActivityRegistry::find(kToyView)->create()->spec().pop, PopKind::Manager);
+        EXPECT_EQ(ActivityRegistry::find(kToyView)->create()->traits().pop, PopKind::Manager);
     }
     const ActivityEntry* after = ActivityRegistry::find(kToyView);
     EXPECT_EQ(after != nullptr, before != nullptr);

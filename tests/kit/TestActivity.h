@@ -32,11 +32,11 @@ inline constexpr engine::Vec2 kTestActivitySpritePosition{512, 384};
 
 class TestActivity : public ActivityLayer {
   public:
-    explicit TestActivity(ActivitySpec spec) : ActivityLayer(spec) {}
+    explicit TestActivity(ActivityTraits traits) : ActivityLayer(traits) {}
 
     // Null when set-up fails, like every create().
-    static std::shared_ptr<TestActivity> create(ActivitySpec spec) {
-        auto layer = std::make_shared<TestActivity>(spec);
+    static std::shared_ptr<TestActivity> create(ActivityTraits traits) {
+        auto layer = std::make_shared<TestActivity>(traits);
         if (!layer->init()) return nullptr;
         return layer;
     }
@@ -56,8 +56,8 @@ class TestActivity : public ActivityLayer {
     // LevelTag is cleared (nothing for a fun-zone game) and the overlay
     // shows its next button.
     void complete() {
-        if (spec().pop == PopKind::Customer) isBuyer[LevelTag] = false;
-        if (spec().pop == PopKind::Manager) isDanger[LevelTag] = false;
+        if (traits().pop == PopKind::Customer) isBuyer[LevelTag] = false;
+        if (traits().pop == PopKind::Manager) isDanger[LevelTag] = false;
         if (hint()) hint()->ShowNextButton();
     }
 
@@ -98,14 +98,14 @@ class TestActivity : public ActivityLayer {
 };
 
 // Registers TestActivity for a code for the lifetime of the guard; the
-// spec's code is set to that code. On destruction the code's former entry
+// traits's code is set to that code. On destruction the code's former entry
 // (a real class, or none) is restored.
 class ScopedTestActivity {
   public:
-    ScopedTestActivity(int code, ActivitySpec spec = {}) : code_(code), spec_(spec) {
-        spec_.code = code;
+    ScopedTestActivity(int code, ActivityTraits traits = {}) : code_(code), traits_(traits) {
+        traits_.code = code;
         if (const ActivityEntry* previous = ActivityRegistry::find(code)) previous_ = *previous;
-        ActivitySpec made = spec_;
+        ActivityTraits made = traits_;
         ActivityRegistry::add({code, "TestActivity", [made]() -> std::shared_ptr<ActivityLayer> {
                                    return TestActivity::create(made);
                                }});
@@ -120,13 +120,13 @@ class ScopedTestActivity {
     ScopedTestActivity& operator=(const ScopedTestActivity&) = delete;
 
     // A new test activity of the guarded code.
-    std::shared_ptr<TestActivity> create() const { return TestActivity::create(spec_); }
-    const ActivitySpec& spec() const { return spec_; }
+    std::shared_ptr<TestActivity> create() const { return TestActivity::create(traits_); }
+    const ActivityTraits& traits() const { return traits_; }
     int code() const { return code_; }
 
   private:
     int code_;
-    ActivitySpec spec_;
+    ActivityTraits traits_;
     std::optional<ActivityEntry> previous_;
 };
 

@@ -40,7 +40,7 @@ class LevelMapTest : public kit::GameFixture {
         for (int code = kFoodCourt; code <= kFruitView; ++code)
             games_.push_back(std::make_unique<kit::ScopedTestActivity>(
                 code,
-                ActivitySpec{.overlayZ = 10000, .pop = PopKind::FunZone, .shrinkOnPhone = false}));
+                ActivityTraits{.overlayZ = 10000, .pop = PopKind::FunZone, .shrinkOnPhone = false}));
     }
 
     // Launches, starts a store scene and opens the page over it as the
@@ -156,7 +156,7 @@ TEST_F(LevelMapTest, UsableIconsOpenTheirGameOverTheMapHalfASecondLater) {
         wait(0.15);
         kit::TestActivity* game = openGame();
         ASSERT_NE(game, nullptr);
-        EXPECT_EQ(game->spec().code, c.code);
+        EXPECT_EQ(game->traits().code, c.code);
         EXPECT_EQ(game->getLocalZOrder(), kActivityZ);
         EXPECT_EQ(game->getScaleX(), 1.0f);
         EXPECT_EQ(SelectedLevel, c.code);
@@ -201,7 +201,7 @@ TEST_F(LevelMapTest, HiddenIconsAnswerOnlyAtTheirCentre) {
         EXPECT_EQ(SelectedLevel, c.opens);
         if (c.opens) {
             ASSERT_NE(openGame(), nullptr);
-            EXPECT_EQ(openGame()->spec().code, c.opens);
+            EXPECT_EQ(openGame()->traits().code, c.opens);
         } else {
             EXPECT_EQ(openGame(), nullptr);
             EXPECT_TRUE(mapTouchOn());

@@ -47,9 +47,9 @@ class StoreFixture : public kit::GameFixture {
     void SetUp() override {
         for (int slot = 0; slot < LevelScreen::kSlots; ++slot) {
             guards_.push_back(std::make_unique<kit::ScopedTestActivity>(
-                managerActivityCode(slot), ActivitySpec{.pop = PopKind::Manager}));
+                managerActivityCode(slot), ActivityTraits{.pop = PopKind::Manager}));
             guards_.push_back(std::make_unique<kit::ScopedTestActivity>(
-                customerActivityCode(slot), ActivitySpec{.pop = PopKind::Customer}));
+                customerActivityCode(slot), ActivityTraits{.pop = PopKind::Customer}));
         }
     }
     void TearDown() override {
