@@ -2,6 +2,7 @@
 
 #include "app/AdHelper.h"
 #include "app/AdNetwork.h"
+#include "app/ExitPrompt.h"
 #include "app/Globals.h"
 #include "app/SharedFunctions.h"
 #include "engine/Engine.h"
@@ -43,7 +44,6 @@ constexpr float kSunQueueInterval = 2.6667f;
 constexpr float kInputDelay = 2.0f;
 constexpr float kNextSceneFadeSeconds = 0.0f;
 
-constexpr int kExitAlertTag = 100;
 }  // namespace
 
 std::shared_ptr<Scene> DayChangeScreen::createScene() {
@@ -165,15 +165,13 @@ void DayChangeScreen::DisableKeyback() {
 
 void DayChangeScreen::onKeyReleased(KeyCode key) {
     if (key != KeyCode::Back) return;
-    NativeAlert::showWithCallback(
-        "Exit", "Are you sure you want to quit the game?", "Keep Playing", "Exit", "",
-        kExitAlertTag,
-        [this](int tag, NativeAlert::ButtonType button) { onNativeAlertDismissed(tag, button); },
-        this);
+    showExitPrompt(this, [this](int tag, NativeAlert::ButtonType button) {
+        onNativeAlertDismissed(tag, button);
+    });
 }
 
 void DayChangeScreen::onNativeAlertDismissed(int /*tag*/, NativeAlert::ButtonType button) {
-    if (button == NativeAlert::ButtonType::RETURN) Engine::current()->director().end();
+    answerExitPrompt(button);
 }
 
 void DayChangeScreen::onExit() {

@@ -3,6 +3,7 @@
 #include "app/AdHelper.h"
 #include "app/AdNetwork.h"
 #include "app/AppConfig.h"
+#include "app/ExitPrompt.h"
 #include "app/Globals.h"
 #include "app/PressEffect.h"
 #include "app/SharedFunctions.h"
@@ -71,7 +72,6 @@ constexpr float kInputDelay = 2.0f;
 constexpr float kPlaySceneDelay = 0.5f;
 constexpr float kShareDelay = 0.3f;
 
-constexpr int kExitAlertTag = 100;
 const char* const kCharacterIdles[4] = {"Full_Happy", "Happy", "Idle", "Idle_EB"};
 const char* const kCarSlots[3] = {"Car", "Car_2", "Car_3"};
 
@@ -394,15 +394,13 @@ void MainScreen::ReplaceScene() {
 
 void MainScreen::onKeyReleased(KeyCode key) {
     if (key != KeyCode::Back) return;
-    NativeAlert::showWithCallback(
-        "Exit", "Are you sure you want to quit the game?", "Keep Playing", "Exit", "",
-        kExitAlertTag,
-        [this](int tag, NativeAlert::ButtonType button) { onNativeAlertDismissed(tag, button); },
-        this);
+    showExitPrompt(this, [this](int tag, NativeAlert::ButtonType button) {
+        onNativeAlertDismissed(tag, button);
+    });
 }
 
 void MainScreen::onNativeAlertDismissed(int /*tag*/, NativeAlert::ButtonType button) {
-    if (button == NativeAlert::ButtonType::RETURN) Engine::current()->director().end();
+    answerExitPrompt(button);
 }
 
 void MainScreen::onExit() {
