@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "activities/ShelfTables.h"
 #include "app/Globals.h"
 #include "app/SharedFunctions.h"
 #include "engine/Engine.h"
@@ -13,58 +14,10 @@ using namespace engine;
 
 namespace {
 // --- layout ------------------------------------------------------------------
-constexpr int kKinds = 10;
+constexpr int kKinds = kItemKinds;
 // Shelf places of kinds 1 to 10, in that order.
-constexpr int kPlaceCounts[kKinds] = {4, 3, 4, 3, 4, 4, 3, 4, 4, 4};
-constexpr Vec2 kShelfPlaces[] = {
-    // kind 1
-    {185.89f, 608.03f},
-    {224.66f, 606.25f},
-    {263.02f, 606.24f},
-    {302.76f, 604.87f},
-    // kind 2
-    {392.79f, 603.92f},
-    {475.41f, 606.24f},
-    {430.19f, 598.03f},
-    // kind 3
-    {543.51f, 610.77f},
-    {571.32f, 607.62f},
-    {601.47f, 607.62f},
-    {634.35f, 608.99f},
-    // kind 4
-    {701.08f, 598.44f},
-    {764.52f, 599.4f},
-    {823.43f, 596.66f},
-    // kind 5
-    {195.48f, 481.97f},
-    {228.77f, 478.82f},
-    {267.14f, 482.93f},
-    {298.65f, 480.19f},
-    // kind 6
-    {351.68f, 477.86f},
-    {390.45f, 480.19f},
-    {427.44f, 476.08f},
-    {465.81f, 476.07f},
-    // kind 7
-    {546.25f, 460.05f},
-    {597.36f, 458.26f},
-    {652.16f, 458.26f},
-    // kind 8
-    {183.15f, 347.69f},
-    {230.14f, 345.91f},
-    {272.62f, 344.54f},
-    {317.83f, 345.91f},
-    // kind 9
-    {387.31f, 351.8f},
-    {409.64f, 348.65f},
-    {432.93f, 350.02f},
-    {456.22f, 345.91f},
-    // kind 10
-    {525.7f, 349.06f},
-    {576.8f, 350.02f},
-    {623.39f, 351.39f},
-    {668.6f, 351.38f},
-};
+constexpr const auto& kPlaceCounts = kItemGoodsPerKind;
+constexpr const auto& kShelfPlaces = kItemShelfPlaces;
 // Before shuffling.
 constexpr std::array<Vec2, ReplacementTask::kTrayGoods> kTrayPlaces = {
     Vec2{162, 140}, Vec2{337, 140}, Vec2{512, 140}, Vec2{687, 140}, Vec2{862, 140}};

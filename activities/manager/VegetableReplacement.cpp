@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "activities/ShelfTables.h"
 #include "app/Globals.h"
 #include "app/SharedFunctions.h"
 #include "engine/Engine.h"
@@ -15,86 +16,10 @@ using namespace engine;
 
 namespace {
 // --- layout ------------------------------------------------------------------
-constexpr int kKinds = 12;
+constexpr int kKinds = kVegetableKinds;
 // Counter places of kinds 1 to 12, in that order.
-constexpr int kPlaceCounts[kKinds] = {8, 6, 3, 4, 6, 5, 4, 7, 4, 6, 6, 4};
-constexpr Vec2 kCounterPlaces[] = {
-    // kind 1
-    {195.03f, 614.09f},
-    {224.92f, 616.03f},
-    {258.07f, 613.37f},
-    {292.55f, 613.37f},
-    {178.5f, 582.87f},
-    {207.67f, 582.86f},
-    {242.15f, 584.19f},
-    {287.24f, 584.19f},
-    // kind 2
-    {383.36f, 620.73f},
-    {422.53f, 622.66f},
-    {470.28f, 618.68f},
-    {384.07f, 586.85f},
-    {430.49f, 592.16f},
-    {478.23f, 589.5f},
-    // kind 3
-    {563.71f, 602.15f},
-    {616.14f, 600},
-    {656.64f, 600},
-    // kind 4
-    {758.67f, 611.44f},
-    {825.7f, 613.38f},
-    {763.36f, 577.57f},
-    {833.65f, 584.2f},
-    // kind 5
-    {196.36f, 493.91f},
-    {243.5f, 498},
-    {292.56f, 496.67f},
-    {181.16f, 458.23f},
-    {238.19f, 458.21f},
-    {281.95f, 460.88f},
-    // kind 6
-    {376.73f, 478.82f},
-    {401.31f, 476.78f},
-    {427.84f, 476.78f},
-    {454.36f, 476.78f},
-    {482.21f, 476.78f},
-    // kind 7
-    {562.39f, 474.84f},
-    {598.2f, 470.87f},
-    {634.73f, 471.47f},
-    {668.49f, 470.87f},
-    // kind 8
-    {740.1f, 490.76f},
-    {781.93f, 491.37f},
-    {823.04f, 492.69f},
-    {740.82f, 455.56f},
-    {782.64f, 457.49f},
-    {821.1f, 458.82f},
-    {859.56f, 460.14f},
-    // kind 9
-    {204.32f, 359.46f},
-    {270.02f, 361.4f},
-    {205.04f, 318.96f},
-    {271.34f, 324.26f},
-    // kind 10
-    {378.05f, 358.14f},
-    {421.21f, 358.75f},
-    {467.62f, 358.75f},
-    {376.12f, 317.63f},
-    {417.23f, 317.63f},
-    {466.3f, 318.96f},
-    // kind 11
-    {554.44f, 339.57f},
-    {579.35f, 339.18f},
-    {604.22f, 342.83f},
-    {625.44f, 340.18f},
-    {650.64f, 344.16f},
-    {674.51f, 342.83f},
-    // kind 12
-    {750.71f, 366.1f},
-    {824.36f, 366.7f},
-    {755.4f, 324.26f},
-    {832.32f, 321.61f},
-};
+constexpr const auto& kPlaceCounts = kVegetableGoodsPerKind;
+constexpr const auto& kCounterPlaces = kVegetableCounterPlaces;
 // Not shuffled: the tray holds the chosen kinds in ascending order.
 constexpr Vec2 kTrayPlaces[ReplacementTask::kTrayGoods] = {
     {162, 140}, {337, 140}, {512, 140}, {687, 140}, {862, 140}};
