@@ -21,6 +21,11 @@ bool* slotFlag(bool (&flags)[kSlotCount]) {
 
 bool ActivityLayer::init() {
     if (!Layer::init()) return false;
+    // Centred, so the phone-class shrink is about the middle of the window;
+    // at scale 1 the layer's coordinates stay the window's.
+    Size win = getContentSize();
+    setAnchorPoint({0.5f, 0.5f});
+    setPosition(win.width / 2, win.height / 2);
 
     // Fun-zone games get their code from the map before they are made.
     if (traits_.pop != PopKind::FunZone) SelectedLevel = traits_.code;

@@ -178,11 +178,6 @@ std::shared_ptr<BillPayView> BillPayView::create() {
 }
 
 bool BillPayView::buildActivity() {
-    // Centred, so the phone-class shrink of a stand-alone layer is about
-    // the middle of the window; the layer's coordinates stay the window's.
-    Size win = winSize();
-    setAnchorPoint({0.5f, 0.5f});
-    setPosition(win.width / 2, win.height / 2);
 
     goodsCount_ = goodsCountFor(LevelTag);
 

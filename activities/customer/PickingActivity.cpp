@@ -124,11 +124,6 @@ std::string PickingActivity::picture(const char* format, int kind) const {
 // --- set-up --------------------------------------------------------------------
 
 bool PickingActivity::buildActivity() {
-    // Centred, so the phone-class shrink of a stand-alone layer is about
-    // the middle of the window; the layer's coordinates stay the window's.
-    Size win = winSize();
-    setAnchorPoint({0.5f, 0.5f});
-    setPosition(win.width / 2, win.height / 2);
 
     for (int entry = 1; entry <= values_.entries; ++entry)
         wanted_.push_back(randomSet().value(entry));

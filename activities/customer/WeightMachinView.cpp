@@ -168,11 +168,6 @@ std::shared_ptr<WeightMachinView> WeightMachinView::create() {
 
 // The overlay and the four goods (drawn by the base) are there already.
 bool WeightMachinView::buildActivity() {
-    // Centred, so the phone-class shrink of a stand-alone layer is about
-    // the middle of the window; the layer's coordinates stay the window's.
-    Size win = winSize();
-    setAnchorPoint({0.5f, 0.5f});
-    setPosition(win.width / 2, win.height / 2);
 
     goodsDone_ = 0;
     stickerPending_ = false;
