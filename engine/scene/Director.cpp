@@ -110,8 +110,15 @@ void Director::collectTimerNodes(Node* node, std::vector<std::shared_ptr<Node>>&
     if (node->hasTimers()) {
         if (auto held = node->weak_from_this().lock()) out.push_back(std::move(held));
     }
-    for (Node* child : node->sortedChildren())
-        collectTimerNodes(child, out);
+    // Runs every frame over the whole tree: skip the sort (and its copy)
+    // when the children are in drawing order already.
+    if (node->childrenInDrawOrder()) {
+        for (auto& child : node->getChildren())
+            collectTimerNodes(child.get(), out);
+    } else {
+        for (Node* child : node->sortedChildren())
+            collectTimerNodes(child, out);
+    }
 }
 
 void Director::step(double dt) {

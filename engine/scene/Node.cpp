@@ -109,11 +109,20 @@ Node* Node::getChildByName(const std::string& name) const {
     return nullptr;
 }
 
+bool Node::childrenInDrawOrder() const {
+    // Children are kept in order of addition, so equal z-orders (the common
+    // case) are already in drawing order.
+    for (size_t i = 1; i < children_.size(); ++i)
+        if (children_[i - 1]->localZOrder_ > children_[i]->localZOrder_) return false;
+    return true;
+}
+
 std::vector<Node*> Node::sortedChildren() const {
     std::vector<Node*> sorted;
     sorted.reserve(children_.size());
     for (auto& c : children_)
         sorted.push_back(c.get());
+    if (childrenInDrawOrder()) return sorted;
     std::sort(sorted.begin(), sorted.end(), [](Node* a, Node* b) {
         if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
         return a->arrival_ < b->arrival_;

@@ -56,6 +56,8 @@ class Node : public std::enable_shared_from_this<Node> {
     const std::vector<std::shared_ptr<Node>>& getChildren() const { return children_; }
     // Children in drawing order: local z-order, then order of addition.
     std::vector<Node*> sortedChildren() const;
+    // True when getChildren() is already in drawing order.
+    bool childrenInDrawOrder() const;
     Node* getParent() const { return parent_; }
     // The scene at the root of this node's tree, or null.
     Scene* getScene() const;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/scene/Director.h"
+#include "kit/DaySolver.h"
 
 namespace managertest {
 
@@ -100,11 +101,7 @@ Sprite* ManagerTaskFixture::itemSilhouette(const engine::Node* layer, const std:
 }
 
 void ManagerTaskFixture::solveItemReplacement(const engine::Node* layer) {
-    for (Sprite* good : itemTrayGoods(layer)) {
-        Sprite* target = itemSilhouette(layer, good->getName());
-        ASSERT_NE(target, nullptr) << "kind " << good->getName();
-        dragBetween(centre(good), centre(target));
-    }
+    EXPECT_EQ(kit::DaySolver(session()).solveItemReplacement(layer), "");
 }
 
 // --- vegetable replacement ------------------------------------------------------------
@@ -135,27 +132,15 @@ Sprite* ManagerTaskFixture::emptyCounterPlace(const engine::Node* layer, const s
 }
 
 void ManagerTaskFixture::solveVegetablesToTray(const engine::Node* layer) {
-    for (Sprite* silhouette : counterSilhouettes(layer)) {
-        Sprite* target = trayPlace(layer, silhouette->getName());
-        ASSERT_NE(target, nullptr) << "kind " << silhouette->getName();
-        dragBetween(centre(silhouette), centre(target));
-    }
+    EXPECT_EQ(kit::DaySolver(session()).solveVegetablesToTray(layer), "");
 }
 
 void ManagerTaskFixture::solveVegetablesToCounter(const engine::Node* layer) {
-    for (Sprite* vegetable : trayVegetables(layer)) {
-        if (vegetable->getPositionX() >= kOnTrayX) continue;
-        Sprite* target = emptyCounterPlace(layer, vegetable->getName());
-        ASSERT_NE(target, nullptr) << "kind " << vegetable->getName();
-        dragBetween(centre(vegetable), centre(target));
-    }
+    EXPECT_EQ(kit::DaySolver(session()).solveVegetablesToCounter(layer), "");
 }
 
 void ManagerTaskFixture::solveVegetableReplacement(const engine::Node* layer) {
-    solveVegetablesToTray(layer);
-    // The tray rolls away and back; touches return after 3.2 s.
-    wait(3.3);
-    solveVegetablesToCounter(layer);
+    EXPECT_EQ(kit::DaySolver(session()).solveVegetableReplacement(layer), "");
 }
 
 // --- fire safety --------------------------------------------------------------------------
@@ -172,12 +157,7 @@ Sprite* ManagerTaskFixture::fireOutline(const engine::Node* layer, const Sprite&
 }
 
 void ManagerTaskFixture::solveFireSafty(const engine::Node* layer) {
-    for (Sprite* item : firePanelItems(layer)) {
-        Sprite* target = fireOutline(layer, *item);
-        if (!target) continue;  // placed already
-        dragBetween(centre(item), centre(target));
-    }
-    wait(1.1);
+    EXPECT_EQ(kit::DaySolver(session()).solveFireSafty(layer), "");
 }
 
 }  // namespace managertest

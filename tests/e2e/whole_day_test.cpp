@@ -1,0 +1,83 @@
+// Whole store days played end to end on both screen classes: from the
+// title's play button through cleaning, the manager tasks, every customer
+// and the checkout, the closed sign and the night to the next day's store.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "engine/Engine.h"
+#include "engine/services/SettingsStore.h"
+#include "framework/ActivityRegistry.h"
+#include "kit/DaySolver.h"
+#include "kit/GameFixture.h"
+
+namespace {
+
+using kit::DaySolver;
+using kit::Payment;
+
+constexpr int kDaysPerClass = 20;
+// Seeds tried per screen class before giving up on finding enough days.
+constexpr uint64_t kSeedLimit = 3000;
+
+class WholeDayTest : public kit::GameFixture {
+  protected:
+    // Plays the day of each seed whose draw holds only built activities;
+    // returns how many days were played.
+    int playDays(engine::Size size) {
+        int played = 0;
+        int customersServed = 0;
+        for (uint64_t seed = 1; seed <= kSeedLimit && played < kDaysPerClass; ++seed) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed);
+            launch(size, seed);
+            if (HasFatalFailure()) return played;
+            DaySolver day(session());
+            EXPECT_EQ(day.enterStore(), "");
+            if (HasFailure()) return played;
+            std::vector<int> tasks = day.storeSlots("managerTasks");
+            if (!std::all_of(tasks.begin(), tasks.end(), DaySolver::isBuiltManagerSlot)) continue;
+            int dayBefore = engine().settings().getInt(kKeyDay);
+
+            EXPECT_EQ(day.cleanFloor(), "");
+            for (int slot : tasks) {
+                EXPECT_TRUE(isDanger[slot]) << "manager slot " << slot;
+                EXPECT_EQ(day.doManagerTask(slot), "") << "manager slot " << slot;
+                EXPECT_FALSE(isDanger[slot]) << "manager slot " << slot;
+                EXPECT_EQ(SelectedLevel, 0) << "after manager slot " << slot;
+            }
+            if (HasFailure()) return played;
+
+            EXPECT_EQ(day.openShop(), "");
+            std::vector<int> customers = day.storeSlots("customers");
+            if (!std::all_of(customers.begin(), customers.end(), DaySolver::isBuiltCustomerSlot))
+                continue;
+            for (int slot : customers) {
+                EXPECT_TRUE(isBuyer[slot]) << "customer slot " << slot;
+                Payment payment = customersServed++ % 2 == 0 ? Payment::Cash : Payment::Card;
+                EXPECT_EQ(day.serveCustomer(slot, payment), "") << "customer slot " << slot;
+                EXPECT_FALSE(isBuyer[slot]) << "customer slot " << slot;
+                EXPECT_EQ(SelectedLevel, 0) << "after customer slot " << slot;
+                if (HasFailure()) return played;
+            }
+            EXPECT_EQ(day.storeSlots("waiting"), std::vector<int>{});
+
+            EXPECT_EQ(day.closeDay(), "");
+            EXPECT_EQ(day.sceneName(), "LevelScreen");
+            EXPECT_EQ(engine().settings().getInt(kKeyDay), dayBefore + 1);
+            if (HasFailure()) return played;
+            ++played;
+        }
+        return played;
+    }
+};
+
+TEST_F(WholeDayTest, SeededDaysOnThePhoneClass) {
+    EXPECT_EQ(playDays({1920, 1080}), kDaysPerClass);
+}
+
+TEST_F(WholeDayTest, SeededDaysOnTheTabletClass) {
+    EXPECT_EQ(playDays({1024, 768}), kDaysPerClass);
+}
+
+}  // namespace
