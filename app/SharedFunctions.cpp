@@ -42,6 +42,12 @@ std::shared_ptr<engine::Sprite> createSprite(engine::Node* parent, const std::st
     return placeSprite(parent, file, position, 1, 1, zOrder);
 }
 
+std::shared_ptr<engine::Scene> sceneWith(const std::shared_ptr<engine::Node>& layer) {
+    auto scene = engine::Scene::create();
+    if (layer) scene->addChild(layer);
+    return scene;
+}
+
 void ReplaceScene(std::shared_ptr<engine::Scene> scene) {
     engine::Engine::current()->director().replaceScene(std::move(scene), kSceneFadeSeconds);
 }

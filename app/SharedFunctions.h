@@ -21,6 +21,9 @@ std::shared_ptr<engine::Sprite> createSprite(engine::Node* parent, const std::st
                                              engine::Vec2 position, float scaleX, float scaleY);
 std::shared_ptr<engine::Sprite> createSprite(engine::Node* parent, const std::string& file,
                                              engine::Vec2 position, int zOrder);
+// A new scene holding the layer (nothing when the layer's set-up failed):
+// every screen's and activity's createScene.
+std::shared_ptr<engine::Scene> sceneWith(const std::shared_ptr<engine::Node>& layer);
 // Replaces the running scene through a fade of 0.25 seconds.
 void ReplaceScene(std::shared_ptr<engine::Scene> scene);
 

@@ -47,9 +47,7 @@ constexpr float kNextSceneFadeSeconds = 0.0f;
 }  // namespace
 
 std::shared_ptr<Scene> DayChangeScreen::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = DayChangeScreen::create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(DayChangeScreen::create());
 }
 
 std::shared_ptr<DayChangeScreen> DayChangeScreen::create() {

@@ -1,5 +1,6 @@
 #include "menus/LevelScreen2.h"
 
+#include "app/SharedFunctions.h"
 #include "engine/actions/Actions.h"
 #include "engine/media/Skeleton.h"
 
@@ -47,9 +48,7 @@ constexpr LevelMapLayout kLayout{
 LevelScreen2::LevelScreen2() : LevelMapBase(kLayout) {}
 
 std::shared_ptr<Scene> LevelScreen2::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = LevelScreen2::create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(LevelScreen2::create());
 }
 
 std::shared_ptr<LevelScreen2> LevelScreen2::create() {

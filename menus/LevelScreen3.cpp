@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/Globals.h"
+#include "app/SharedFunctions.h"
 #include "engine/actions/Actions.h"
 
 using namespace engine;
@@ -59,9 +60,7 @@ constexpr float kPulseLow = 1.45f, kPulseHigh = 1.5f;
 LevelScreen3::LevelScreen3() : LevelMapBase(kLayout) {}
 
 std::shared_ptr<Scene> LevelScreen3::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = LevelScreen3::create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(LevelScreen3::create());
 }
 
 std::shared_ptr<LevelScreen3> LevelScreen3::create() {

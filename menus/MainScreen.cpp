@@ -108,9 +108,7 @@ AudioService& audio() {
 }  // namespace
 
 std::shared_ptr<Scene> MainScreen::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = MainScreen::create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(MainScreen::create());
 }
 
 std::shared_ptr<MainScreen> MainScreen::create() {

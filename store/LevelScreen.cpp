@@ -113,9 +113,7 @@ LevelScreen::LocalTime LevelScreen::localTime() {
 }
 
 std::shared_ptr<Scene> LevelScreen::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = LevelScreen::create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(LevelScreen::create());
 }
 
 std::shared_ptr<LevelScreen> LevelScreen::create() {

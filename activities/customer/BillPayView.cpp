@@ -168,9 +168,7 @@ BillPayView::BillPayView()
 }
 
 std::shared_ptr<Scene> BillPayView::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = BillPayView::create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(BillPayView::create());
 }
 
 std::shared_ptr<BillPayView> BillPayView::create() {
@@ -178,7 +176,6 @@ std::shared_ptr<BillPayView> BillPayView::create() {
 }
 
 bool BillPayView::buildActivity() {
-
     goodsCount_ = goodsCountFor(LevelTag);
 
     background_ = createBackground(this, kBackgroundFile);
@@ -212,7 +209,9 @@ void BillPayView::createCustomer() {
     }));
 }
 
-void BillPayView::runIdleLoop() { runCustomerIdleLoop(customer_.get()); }
+void BillPayView::runIdleLoop() {
+    runCustomerIdleLoop(customer_.get());
+}
 
 void BillPayView::RandomItem() {
     for (const auto& good : goods_)

@@ -1,6 +1,7 @@
 #include "activities/customer/CandyPick.h"
 
 #include "app/Globals.h"
+#include "app/SharedFunctions.h"
 
 using namespace engine;
 
@@ -152,7 +153,5 @@ std::shared_ptr<CandyPick> CandyPick::create() {
 }
 
 std::shared_ptr<Scene> CandyPick::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(create());
 }

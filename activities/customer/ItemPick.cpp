@@ -2,6 +2,7 @@
 
 #include "activities/ShelfTables.h"
 #include "app/Globals.h"
+#include "app/SharedFunctions.h"
 
 using namespace engine;
 
@@ -63,7 +64,5 @@ std::shared_ptr<ItemPick> ItemPick::create() {
 }
 
 std::shared_ptr<Scene> ItemPick::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(create());
 }

@@ -157,9 +157,7 @@ WeightMachinView::WeightMachinView()
                      .shrinkOnPhone = true}) {}
 
 std::shared_ptr<Scene> WeightMachinView::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = WeightMachinView::create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(WeightMachinView::create());
 }
 
 std::shared_ptr<WeightMachinView> WeightMachinView::create() {
@@ -168,7 +166,6 @@ std::shared_ptr<WeightMachinView> WeightMachinView::create() {
 
 // The overlay and the four goods (drawn by the base) are there already.
 bool WeightMachinView::buildActivity() {
-
     goodsDone_ = 0;
     stickerPending_ = false;
 
@@ -204,7 +201,9 @@ void WeightMachinView::createCustomer() {
     }));
 }
 
-void WeightMachinView::runIdleLoop() { runCustomerIdleLoop(customer_.get()); }
+void WeightMachinView::runIdleLoop() {
+    runCustomerIdleLoop(customer_.get());
+}
 
 void WeightMachinView::createBasket() {
     Vec2 basket{kBasketPosition.x - halfEdge(), kBasketPosition.y};

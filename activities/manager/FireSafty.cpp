@@ -86,9 +86,7 @@ std::shared_ptr<FireSafty> FireSafty::create() {
 }
 
 std::shared_ptr<Scene> FireSafty::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(create());
 }
 
 Json FireSafty::stateForDump() const {

@@ -68,9 +68,7 @@ std::shared_ptr<ItemReplacement> ItemReplacement::create() {
 }
 
 std::shared_ptr<Scene> ItemReplacement::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(create());
 }
 
 bool ItemReplacement::buildActivity() {

@@ -82,9 +82,7 @@ std::shared_ptr<VegetableReplacement> VegetableReplacement::create() {
 }
 
 std::shared_ptr<Scene> VegetableReplacement::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = create()) scene->addChild(layer);
-    return scene;
+    return sceneWith(create());
 }
 
 Json VegetableReplacement::stateForDump() const {
