@@ -141,6 +141,7 @@ Json BagView::stateForDump() const {
     state["dragging"] = drag_ != Drag::None;
     state["beltStarted"] = beltStarted_;
     state["won"] = won_;
+    state["lastPacked"] = lastPacked_;
     Json bags = Json::array();
     for (const auto& bag : bags_) {
         Json entry = Json::object();
@@ -350,6 +351,7 @@ void BagView::pack(int bag) {
     dragged_->setPosition(kParked);
 
     --packsLeft_;
+    lastPacked_ = bag;
     if (counterLabel_) counterLabel_->setString(std::to_string(packsLeft_));
     // Bound now: a later pack while this bag jumps must not share or skip
     // a wish, nor win a second time.

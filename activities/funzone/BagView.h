@@ -77,6 +77,8 @@ class BagView : public ActivityLayer {
     Drag drag_ = Drag::None;
     bool beltStarted_ = false;
     bool won_ = false;
+    // The bag the last pack went into (-1 before the first).
+    int lastPacked_ = -1;
 
     std::array<std::shared_ptr<engine::Sprite>, kSegments> segments_;
     std::array<std::shared_ptr<engine::Sprite>, kTools> beltTools_;
