@@ -190,6 +190,8 @@ const ActivitySolver kSolvers[] = {
     {kItemPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kCandyPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kWeightMachinView, &DaySolver::solveWeighing, 0},
+    {kBagView, &DaySolver::solveBag, 0},
+    {kFoodCourt, &DaySolver::solveFoodCourt, 0},
 };
 
 }  // namespace

@@ -69,6 +69,15 @@ class DaySolver {
     std::string solvePicking(const engine::Node* layer);
     std::string solveWeighing(const engine::Node* layer);
     std::string solveCheckout(const engine::Node* layer, Payment payment);
+    // Bag packing: one tool from the belt into the bag that wants it, and
+    // the whole game to its win (the next button showing).
+    std::string packBag(const engine::Node* layer);
+    std::string solveBag(const engine::Node* layer);
+    // Food court: the order of the customer at the counter onto the tray,
+    // the full tray to the customer, and the whole game to its win.
+    std::string fillFoodTray(const engine::Node* layer);
+    std::string serveFoodTray(const engine::Node* layer);
+    std::string solveFoodCourt(const engine::Node* layer);
 
     // --- input ---------------------------------------------------------------------------
     void tap(engine::Vec2 point) { session_.tap(point); }
