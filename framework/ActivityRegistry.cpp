@@ -6,6 +6,7 @@
 
 #include "activities/customer/BillPayView.h"
 #include "activities/customer/CandyPick.h"
+#include "activities/customer/ColdDrinkView.h"
 #include "activities/customer/ItemPick.h"
 #include "activities/customer/VegetablePick.h"
 #include "activities/customer/WeightMachinView.h"
@@ -30,6 +31,7 @@ std::map<int, ActivityEntry> builtInTable() {
         {kVegetablePick, "VegetablePick", [] { return VegetablePick::create(); }},
         {kItemPick, "ItemPick", [] { return ItemPick::create(); }},
         {kCandyPick, "CandyPick", [] { return CandyPick::create(); }},
+        {kColdDrinkView, "ColdDrinkView", [] { return ColdDrinkView::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)
