@@ -6,6 +6,7 @@
 
 #include "activities/customer/BillPayView.h"
 #include "activities/customer/CandyPick.h"
+#include "activities/customer/ColdDrinkView.h"
 #include "activities/customer/ItemPick.h"
 #include "activities/customer/VegetablePick.h"
 #include "activities/customer/WeightMachinView.h"
@@ -34,6 +35,7 @@ std::map<int, ActivityEntry> builtInTable() {
         {kCandyPick, "CandyPick", [] { return CandyPick::create(); }},
         {kBagView, "BagView", [] { return BagView::create(); }},
         {kFoodCourt, "FoodCourt", [] { return FoodCourt::create(); }},
+        {kColdDrinkView, "ColdDrinkView", [] { return ColdDrinkView::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

@@ -68,6 +68,9 @@ class DaySolver {
     std::string solveFireSafty(const engine::Node* layer);
     std::string solvePicking(const engine::Node* layer);
     std::string solveWeighing(const engine::Node* layer);
+    // The notes into the slot, the wanted button, the drink to the customer,
+    // the next button.
+    std::string solveColdDrink(const engine::Node* layer);
     std::string solveCheckout(const engine::Node* layer, Payment payment);
     // Bag packing: one tool from the belt into the bag that wants it, and
     // the whole game to its win (the next button showing).
