@@ -9,6 +9,8 @@
 #include "activities/customer/ItemPick.h"
 #include "activities/customer/VegetablePick.h"
 #include "activities/customer/WeightMachinView.h"
+#include "activities/funzone/FruitView.h"
+#include "activities/funzone/LightView.h"
 #include "activities/manager/FireSafty.h"
 #include "activities/manager/ItemReplacement.h"
 #include "activities/manager/VegetableReplacement.h"
@@ -30,6 +32,8 @@ std::map<int, ActivityEntry> builtInTable() {
         {kVegetablePick, "VegetablePick", [] { return VegetablePick::create(); }},
         {kItemPick, "ItemPick", [] { return ItemPick::create(); }},
         {kCandyPick, "CandyPick", [] { return CandyPick::create(); }},
+        {kFruitView, "FruitView", [] { return FruitView::create(); }},
+        {kLightView, "LightView", [] { return LightView::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

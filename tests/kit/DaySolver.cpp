@@ -190,6 +190,8 @@ const ActivitySolver kSolvers[] = {
     {kItemPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kCandyPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kWeightMachinView, &DaySolver::solveWeighing, 0},
+    {kFruitView, &DaySolver::solveFruit, 0},
+    {kLightView, &DaySolver::solveLight, 0},
 };
 
 }  // namespace
