@@ -12,6 +12,8 @@
 #include "activities/customer/WeightMachinView.h"
 #include "activities/funzone/BagView.h"
 #include "activities/funzone/FoodCourt.h"
+#include "activities/funzone/FruitView.h"
+#include "activities/funzone/LightView.h"
 #include "activities/manager/FireSafty.h"
 #include "activities/manager/ItemReplacement.h"
 #include "activities/manager/VegetableReplacement.h"
@@ -36,6 +38,8 @@ std::map<int, ActivityEntry> builtInTable() {
         {kBagView, "BagView", [] { return BagView::create(); }},
         {kFoodCourt, "FoodCourt", [] { return FoodCourt::create(); }},
         {kColdDrinkView, "ColdDrinkView", [] { return ColdDrinkView::create(); }},
+        {kFruitView, "FruitView", [] { return FruitView::create(); }},
+        {kLightView, "LightView", [] { return LightView::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

@@ -193,6 +193,8 @@ const ActivitySolver kSolvers[] = {
     {kBagView, &DaySolver::solveBag, 0},
     {kFoodCourt, &DaySolver::solveFoodCourt, 0},
     {kColdDrinkView, &DaySolver::solveColdDrink, 0},
+    {kFruitView, &DaySolver::solveFruit, 0},
+    {kLightView, &DaySolver::solveLight, 0},
 };
 
 }  // namespace

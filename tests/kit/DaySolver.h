@@ -81,6 +81,18 @@ class DaySolver {
     std::string fillFoodTray(const engine::Node* layer);
     std::string serveFoodTray(const engine::Node* layer);
     std::string solveFoodCourt(const engine::Node* layer);
+    // Eight wanted fruits from the shelves into the basket; returns with the
+    // next button showing.
+    std::string solveFruit(const engine::Node* layer);
+    // The tutorial, then one level won and Next; the game plays on.
+    std::string solveLight(const engine::Node* layer);
+
+    // --- the fun zone ------------------------------------------------------------------
+    // From the store: opens the map that holds the game of the code from its
+    // store bubble, opens the game from its icon, plays it with its solver,
+    // leaves it (its next button, or the previous button and the leave
+    // confirmation) and goes back from the map to the store.
+    std::string playFunZoneGame(int code);
 
     // --- input ---------------------------------------------------------------------------
     void tap(engine::Vec2 point) { session_.tap(point); }
