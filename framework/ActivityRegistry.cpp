@@ -9,8 +9,10 @@
 #include "activities/customer/ItemPick.h"
 #include "activities/customer/VegetablePick.h"
 #include "activities/customer/WeightMachinView.h"
+#include "activities/manager/CandyMixture.h"
 #include "activities/manager/FireSafty.h"
 #include "activities/manager/ItemReplacement.h"
+#include "activities/manager/TrollyView.h"
 #include "activities/manager/VegetableReplacement.h"
 #include "app/Globals.h"
 #include "framework/ActivityLayer.h"
@@ -30,6 +32,8 @@ std::map<int, ActivityEntry> builtInTable() {
         {kVegetablePick, "VegetablePick", [] { return VegetablePick::create(); }},
         {kItemPick, "ItemPick", [] { return ItemPick::create(); }},
         {kCandyPick, "CandyPick", [] { return CandyPick::create(); }},
+        {kCandyMixture, "CandyMixture", [] { return CandyMixture::create(); }},
+        {kTrollyView, "TrollyView", [] { return TrollyView::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

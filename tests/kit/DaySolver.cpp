@@ -190,6 +190,8 @@ const ActivitySolver kSolvers[] = {
     {kItemPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kCandyPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kWeightMachinView, &DaySolver::solveWeighing, 0},
+    {kCandyMixture, &DaySolver::solveCandyMixture, 0},
+    {kTrollyView, &DaySolver::solveTrolly, 0},
 };
 
 }  // namespace

@@ -69,6 +69,8 @@ class DaySolver {
     std::string solvePicking(const engine::Node* layer);
     std::string solveWeighing(const engine::Node* layer);
     std::string solveCheckout(const engine::Node* layer, Payment payment);
+    std::string solveCandyMixture(const engine::Node* layer);
+    std::string solveTrolly(const engine::Node* layer);
 
     // --- input ---------------------------------------------------------------------------
     void tap(engine::Vec2 point) { session_.tap(point); }
