@@ -2,6 +2,7 @@
 // title's play button through cleaning, the manager tasks, every customer
 // and the checkout, the closed sign and the night to the next day's store.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,17 +68,29 @@ class WholeDayTest : public kit::GameFixture {
             EXPECT_EQ(engine().settings().getInt(kKeyDay), dayBefore + 1);
             if (HasFailure()) return played;
             ++played;
+            drawnManagerSlots.insert(tasks.begin(), tasks.end());
         }
         return played;
     }
+
+    // Every built manager task is among the days played.
+    void expectEveryBuiltManagerSlotDrawn() const {
+        for (int slot = 0; slot < 7; ++slot) {
+            if (!DaySolver::isBuiltManagerSlot(slot)) continue;
+            EXPECT_EQ(drawnManagerSlots.count(slot), 1u) << "manager slot " << slot;
+        }
+    }
+    std::set<int> drawnManagerSlots;
 };
 
 TEST_F(WholeDayTest, SeededDaysOnThePhoneClass) {
     EXPECT_EQ(playDays({1920, 1080}), kDaysPerClass);
+    expectEveryBuiltManagerSlotDrawn();
 }
 
 TEST_F(WholeDayTest, SeededDaysOnTheTabletClass) {
     EXPECT_EQ(playDays({1024, 768}), kDaysPerClass);
+    expectEveryBuiltManagerSlotDrawn();
 }
 
 }  // namespace
