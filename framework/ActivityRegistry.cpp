@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "activities/customer/BillPayView.h"
+#include "activities/customer/CakeView.h"
 #include "activities/customer/CandyPick.h"
 #include "activities/customer/ItemPick.h"
 #include "activities/customer/VegetablePick.h"
@@ -30,6 +31,7 @@ std::map<int, ActivityEntry> builtInTable() {
         {kVegetablePick, "VegetablePick", [] { return VegetablePick::create(); }},
         {kItemPick, "ItemPick", [] { return ItemPick::create(); }},
         {kCandyPick, "CandyPick", [] { return CandyPick::create(); }},
+        {kCakeView, "CakeView", [] { return CakeView::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

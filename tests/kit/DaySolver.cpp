@@ -190,6 +190,7 @@ const ActivitySolver kSolvers[] = {
     {kItemPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kCandyPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kWeightMachinView, &DaySolver::solveWeighing, 0},
+    {kCakeView, &DaySolver::solveCake, 0},
 };
 
 }  // namespace
@@ -309,6 +310,8 @@ std::string DaySolver::serveCustomer(int slot, Payment payment) {
     if (!layer) return entry->className + " did not open";
     std::string fault = playActivity(entry->code, layer);
     if (!fault.empty()) return entry->className + ": " + fault;
+    // Served without the checkout: the activity closed by its next button.
+    if (!findByClass(entry->className) && !findByClass("BillPayView")) return {};
     if (!waitUntil([&] { return findByClass("BillPayView") != nullptr; }, 8))
         return entry->className + " hands over to no checkout";
     fault = solveCheckout(findByClass("BillPayView"), payment);

@@ -69,6 +69,8 @@ class DaySolver {
     std::string solvePicking(const engine::Node* layer);
     std::string solveWeighing(const engine::Node* layer);
     std::string solveCheckout(const engine::Node* layer, Payment payment);
+    // Serves the cake customer to the end: its layer closes by the next button.
+    std::string solveCake(const engine::Node* layer);
 
     // --- input ---------------------------------------------------------------------------
     void tap(engine::Vec2 point) { session_.tap(point); }
