@@ -216,6 +216,10 @@ TEST_F(CakePanelsTest, PlayedToTheEndTheBoyIsServedAndTheStoreTold) {
         openCake();
         EXPECT_EQ(SelectedLevel, kCakeView);
         EXPECT_EQ(spName[kSlot], "Boy_New2");
+        // The phone class stretches the background and moves Done out.
+        bool phone = size.width == kPhone.width;
+        EXPECT_FLOAT_EQ(findByTexture("VegRep_Bg.jpg")->getScaleX(), phone ? 1.26f : 1.0f);
+        EXPECT_EQ(named("DoneButton")->getPositionX(), phone ? 984 + 132 : 984);
         kit::DaySolver day(session());
         EXPECT_EQ(day.solveCake(cake()), "");
         EXPECT_EQ(store_->calls, (std::vector<std::string>{"Checkbuyer", "checkAd"}));
