@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "activities/customer/BillPayView.h"
+#include "activities/customer/CakeView.h"
 #include "activities/customer/CandyPick.h"
 #include "activities/customer/ColdDrinkView.h"
 #include "activities/customer/ItemPick.h"
@@ -44,6 +45,7 @@ std::map<int, ActivityEntry> builtInTable() {
         {kLightView, "LightView", [] { return LightView::create(); }},
         {kCandyMixture, "CandyMixture", [] { return CandyMixture::create(); }},
         {kTrollyView, "TrollyView", [] { return TrollyView::create(); }},
+        {kCakeView, "CakeView", [] { return CakeView::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

@@ -197,6 +197,7 @@ const ActivitySolver kSolvers[] = {
     {kLightView, &DaySolver::solveLight, 0},
     {kCandyMixture, &DaySolver::solveCandyMixture, 0},
     {kTrollyView, &DaySolver::solveTrolly, 0},
+    {kCakeView, &DaySolver::solveCake, 0},
 };
 
 }  // namespace

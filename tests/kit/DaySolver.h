@@ -74,6 +74,8 @@ class DaySolver {
     std::string solveCheckout(const engine::Node* layer, Payment payment);
     std::string solveCandyMixture(const engine::Node* layer);
     std::string solveTrolly(const engine::Node* layer);
+    // Serves the cake customer to the end: its layer closes by the next button.
+    std::string solveCake(const engine::Node* layer);
     // Bag packing: one tool from the belt into the bag that wants it, and
     // the whole game to its win (the next button showing).
     std::string packBag(const engine::Node* layer);
