@@ -38,6 +38,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     fonts_ = std::make_unique<FontLibrary>();
     fonts_->setFallbackFonts(placeholders_->fallbackFonts());
     textures_ = std::make_unique<TextureCache>(*files_, *placeholders_);
+    textures_->setBudget(options_.textureBudgetBytes);
     director_ = std::make_unique<Director>(*this);
     director_->setFrameSize(options_.frameSize);
     previous_ = currentEngine;

@@ -1,13 +1,26 @@
 #include "engine/render/Texture.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/media/Placeholders.h"
 #include "engine/services/FileSystem.h"
 
 namespace engine {
 
+namespace {
+size_t pixelBytes(const Texture& texture) {
+    const Image& image = *texture.image();
+    return static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()) * 4;
+}
+}  // namespace
+
 std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     auto it = textures_.find(name);
-    if (it != textures_.end()) return it->second;
+    if (it != textures_.end()) {
+        it->second.lastUse = ++uses_;
+        return it->second.texture;
+    }
     std::shared_ptr<Texture> texture;
     std::string path = name.empty() ? std::string() : files_.fullPathForFilename(name);
     if (!path.empty()) {
@@ -21,7 +34,10 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
         texture =
             std::make_shared<Texture>(name, std::make_shared<const Image>(std::move(image)), true);
     }
-    textures_.emplace(name, texture);
+    textures_.emplace(name, Entry{texture, ++uses_});
+    bytes_ += pixelBytes(*texture);
+    // The new picture is held here, so it is not among those released.
+    if (bytes_ > budget_) keepWithinBudget();
     return texture;
 }
 
@@ -30,12 +46,38 @@ std::shared_ptr<Texture> TextureCache::fromImage(std::string name, Image image) 
                                      std::make_shared<const Image>(std::move(image)), false);
 }
 
+void TextureCache::release(std::map<std::string, Entry>::iterator it) {
+    bytes_ -= pixelBytes(*it->second.texture);
+    textures_.erase(it);
+}
+
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+    bytes_ = 0;
+}
+
 void TextureCache::removeUnusedTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second.use_count() == 1)
-            it = textures_.erase(it);
-        else
-            ++it;
+        auto next = std::next(it);
+        if (it->second.texture.use_count() == 1) release(it);
+        it = next;
+    }
+}
+
+void TextureCache::setBudget(size_t bytes) {
+    budget_ = bytes;
+    if (bytes_ > budget_) keepWithinBudget();
+}
+
+void TextureCache::keepWithinBudget() {
+    std::vector<std::map<std::string, Entry>::iterator> unused;
+    for (auto it = textures_.begin(); it != textures_.end(); ++it)
+        if (it->second.texture.use_count() == 1) unused.push_back(it);
+    std::sort(unused.begin(), unused.end(),
+              [](auto a, auto b) { return a->second.lastUse < b->second.lastUse; });
+    for (auto it : unused) {
+        if (bytes_ <= budget_) break;
+        release(it);
     }
 }
 

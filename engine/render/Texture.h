@@ -34,23 +34,46 @@ class Texture {
     bool placeholder_;
 };
 
+// Pictures stay cached while any sprite shows them. Those no longer shown
+// are released when the director asks (on a scene change, when an activity
+// closes), and whenever the cache holds more bytes than its budget, the
+// least recently fetched unused ones go first. A picture in use is never
+// released: the budget may be overrun by what a screen shows at once.
 class TextureCache {
   public:
+    // Fits a phone: a few screens' worth of pictures.
+    static constexpr size_t kDefaultBudgetBytes = size_t(48) << 20;
+
     TextureCache(const FileSystem& files, const PlaceholderManifest& placeholders)
         : files_(files), placeholders_(placeholders) {}
     // Never null.
     std::shared_ptr<Texture> get(const std::string& name);
     // A texture made by the program (render textures, labels); not cached.
     static std::shared_ptr<Texture> fromImage(std::string name, Image image);
-    void removeAllTextures() { textures_.clear(); }
+    void removeAllTextures();
     // Drops the textures no sprite holds any more.
     void removeUnusedTextures();
     size_t size() const { return textures_.size(); }
+    // Pixel bytes of the cached pictures.
+    size_t bytes() const { return bytes_; }
+    size_t budget() const { return budget_; }
+    // 0 keeps no unused picture at all.
+    void setBudget(size_t bytes);
 
   private:
+    struct Entry {
+        std::shared_ptr<Texture> texture;
+        uint64_t lastUse = 0;
+    };
+    void release(std::map<std::string, Entry>::iterator it);
+    void keepWithinBudget();
+
     const FileSystem& files_;
     const PlaceholderManifest& placeholders_;
-    std::map<std::string, std::shared_ptr<Texture>> textures_;
+    std::map<std::string, Entry> textures_;
+    size_t bytes_ = 0;
+    size_t budget_ = kDefaultBudgetBytes;
+    uint64_t uses_ = 0;
 };
 
 }  // namespace engine

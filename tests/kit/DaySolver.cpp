@@ -197,6 +197,9 @@ const ActivitySolver kSolvers[] = {
     {kColdDrinkView, &DaySolver::solveColdDrink, 0},
     {kFruitView, &DaySolver::solveFruit, 0},
     {kLightView, &DaySolver::solveLight, 0},
+    {kCandyMixture, &DaySolver::solveCandyMixture, 0},
+    {kTrollyView, &DaySolver::solveTrolly, 0},
+    {kCakeView, &DaySolver::solveCake, 0},
 };
 
 }  // namespace

@@ -98,6 +98,10 @@ class DaySolver {
     // The printed bill to the customer and the next button; returns with the
     // checkout closed.
     std::string handOverCheckoutBill(const engine::Node* layer);
+    std::string solveCandyMixture(const engine::Node* layer);
+    std::string solveTrolly(const engine::Node* layer);
+    // Serves the cake customer to the end: its layer closes by the next button.
+    std::string solveCake(const engine::Node* layer);
     // Bag packing: one tool from the belt into the bag that wants it, and
     // the whole game to its win (the next button showing).
     std::string packBag(const engine::Node* layer);
