@@ -110,6 +110,7 @@ class BillPayFixture : public kit::FrameworkFixture {
         EXPECT_EQ(solver().scanCheckoutGoods(checkout(), &shown), "");
         return shown;
     }
+
     bool popupReady() {
         engine::Node* popup = named("PaymentPopup");
         return popup->getScaleX() == 1 && popup->getNumberOfRunningActions() == 0;
