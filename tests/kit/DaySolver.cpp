@@ -190,6 +190,7 @@ const ActivitySolver kSolvers[] = {
     {kItemPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kCandyPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kWeightMachinView, &DaySolver::solveWeighing, 0},
+    {kToyView, &DaySolver::solveToy, 0},
 };
 
 }  // namespace

@@ -69,6 +69,9 @@ class DaySolver {
     std::string solvePicking(const engine::Node* layer);
     std::string solveWeighing(const engine::Node* layer);
     std::string solveCheckout(const engine::Node* layer, Payment payment);
+    // The three broken toys in turn: needle over the stitches, parts onto
+    // their places, towel over the checkpoints the layer reports.
+    std::string solveToy(const engine::Node* layer);
 
     // --- input ---------------------------------------------------------------------------
     void tap(engine::Vec2 point) { session_.tap(point); }
