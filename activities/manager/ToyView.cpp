@@ -246,7 +246,6 @@ void ToyView::drawBrokenToys() {
     for (int repair = 0; repair < kRepairs; ++repair) {
         shelf_[broken[repair]]->setOpacity(0);
         shelfPlaces_[repair] = kShelfPlaces[broken[repair]];
-        shelfScales_[repair] = kShelfScales[repair];
     }
 }
 
@@ -255,7 +254,7 @@ void ToyView::createRepairToys() {
                                          numbered("TV_BigToy%d.png", cleaningKind_)};
     for (int repair = 0; repair < kRepairs; ++repair) {
         toys_[repair] = createSprite(this, files[repair], shelfPlaces_[repair],
-                                     shelfScales_[repair].x, shelfScales_[repair].y);
+                                     kShelfScales[repair].x, kShelfScales[repair].y);
         toys_[repair]->setName(kRepairNames[repair]);
     }
 
@@ -632,7 +631,7 @@ void ToyView::sendBack(int repair) {
     toy->setTag(kRepairedTag);
     if (repair != kCleaning) toy->setLocalZOrder(kBackOnShelfZ);
     audio().playEffect(kPutBackSound);
-    Vec2 scale = shelfScales_[repair];
+    Vec2 scale = kShelfScales[repair];
     toy->runAction(Sequence::create({
         Spawn::create({ScaleTo::create(kToySeconds, scale.x, scale.y),
                        MoveTo::create(kToySeconds, shelfPlaces_[repair])}),

@@ -115,7 +115,6 @@ class ToyView : public ActivityLayer {
 
     std::array<std::shared_ptr<engine::Sprite>, kRepairs> toys_;
     std::array<engine::Vec2, kRepairs> shelfPlaces_;
-    std::array<engine::Vec2, kRepairs> shelfScales_;
 
     std::shared_ptr<engine::Sprite> cut_;
     std::array<std::shared_ptr<engine::Sprite>, kStitches> stitches_;

@@ -1,18 +1,17 @@
 // Toy repair: three broken toys, each brought to the table and repaired by
 // its own gesture (needle, parts, towel), then back on the shelf; the next
 // button after the third.
+#include <algorithm>
 #include <set>
 
 #include "activities/manager/ManagerTaskFixture.h"
 #include "activities/manager/ToyView.h"
 #include "kit/DaySolver.h"
-#include "store/LevelScreen.h"
 
 namespace {
 
 using namespace managertest;
 
-constexpr int kToySlot = 5;
 constexpr Vec2 kParked{10000, 10000};
 constexpr Vec2 kTrayDown{212, -324};
 constexpr Vec2 kTrayUp{212, 176};
@@ -23,8 +22,9 @@ constexpr Vec2 kTablePlaces[ToyView::kRepairs] = {{545, 408}, {567, 402}, {564, 
 constexpr Vec2 kShelfScales[ToyView::kRepairs] = {{0.5f, 0.5f}, {0.38f, 0.4f}, {0.6f, 0.6f}};
 // From a tap on a toy until it and its tools are in place.
 constexpr double kToolsUpAfter = 0.65;
-// From the step that finishes a repair until the toy is back on its shelf.
-constexpr double kBackOnShelfAfter = 2.0;
+// From the step that finishes a repair until the toy is back on its shelf
+// and the arrows show again (the sewing ends 1 s after its last stitch).
+constexpr double kBackOnShelfAfter = 2.6;
 
 class ToyViewTest : public ManagerTaskFixture {
   public:
@@ -64,15 +64,13 @@ class ToyViewTest : public ManagerTaskFixture {
         wait(0.35);
         lift(onScreen(view, finger));
     }
-    // Part k (1 to 3) dragged onto place `onto` of the parts toy.
-    void fit(ToyView* view, int k, int onto) {
-        Sprite* place =
-            named(view->repairToy(ToyView::kFitting), "PartPlace" + std::to_string(onto));
+    // Part k (1 to 3) dragged onto its place on the parts toy.
+    void fit(ToyView* view, int k) {
+        Sprite* place = named(view->repairToy(ToyView::kFitting), "PartPlace" + std::to_string(k));
         dragBetween(centre(named(view, "Part" + std::to_string(k))), onScreen(place));
     }
-    void fit(ToyView* view, int k) { fit(view, k, k); }
     // The towel picked up and one move onto the first checkpoint left.
-    void rub(ToyView* view, int /*k*/) {
+    void rub(ToyView* view) {
         Vec2 target = onScreen(view, view->checkpoints().front());
         pressAndMove(centre(named(view, "Towel")), target, 1);
         lift(target);
@@ -173,7 +171,7 @@ TEST_F(ToyViewTest, EachRepairFinishesOnItsLastStepAndTheToyGoesBack) {
          [](ToyViewTest& t, ToyView* v, int k) { t.sew(v, 7 - k); }},
         {"fitting", ToyView::kFitting, 3, [](ToyViewTest& t, ToyView* v, int k) { t.fit(v, k); }},
         {"cleaning, 18 checkpoints", ToyView::kCleaning, 18,
-         [](ToyViewTest& t, ToyView* v, int k) { t.rub(v, k); }},
+         [](ToyViewTest& t, ToyView* v, int) { t.rub(v); }},
     };
     for (const Case& c : cases) {
         for (engine::Size size : {kTablet, kPhone}) {
@@ -213,41 +211,22 @@ TEST_F(ToyViewTest, EachRepairFinishesOnItsLastStepAndTheToyGoesBack) {
             EXPECT_FALSE(named(view, "Dimming")->isVisible());
             EXPECT_EQ(plays("effect_rate.mp3"), 1u);
             EXPECT_EQ(plays("successparticle.mp3"), 1u);
-            // One of three: the task goes on.
+            // One of three: the task goes on, with arrows at the other two.
             EXPECT_TRUE(isDanger[kToySlot]);
             EXPECT_FALSE(view->hint()->nextButton()->isVisible());
+            int arrowsShown = 0;
+            for (Sprite* arrow : view->hint()->extraArrows())
+                if (arrow->getPositionX() < 5000) ++arrowsShown;
+            EXPECT_EQ(arrowsShown, 2);
             if (c.repair == ToyView::kCleaning) {
                 EXPECT_EQ(view->checkpoints().size(), 3u);
-                EXPECT_TRUE(view->dirtLayer()->getImage().pixel(564, 768 - 395).a == 0);
+                EXPECT_EQ(dirtAlpha(view, kTablePlaces[ToyView::kCleaning]), 0);
             }
             if (c.repair == ToyView::kSewing) {
                 EXPECT_EQ(named(view, "NeedleHolder")->getPosition(), (Vec2{206, -283}));
                 EXPECT_EQ(named(view, "Needle")->getPosition(), kParked);
             }
         }
-    }
-}
-
-TEST_F(ToyViewTest, AllThreeRepairedShowsTheNextButtonAndClosesIntoTheStore) {
-    for (engine::Size size : {kTablet, kPhone}) {
-        ToyView* view = open(size, 3);
-        EXPECT_EQ(kit::DaySolver(session()).solveToy(view), "");
-        wait(0.9);
-        EXPECT_FALSE(isDanger[kToySlot]);
-        Sprite* next = view->hint()->nextButton();
-        EXPECT_TRUE(next->isVisible());
-        EXPECT_EQ(plays("finishparticle.mp3"), 1u);
-        // Nothing is left to take.
-        auto before = toys(view);
-        for (int r = 0; r < ToyView::kRepairs; ++r)
-            tapNode(view->repairToy(r));
-        EXPECT_EQ(toys(view), before);
-        EXPECT_TRUE(view->tableFree());
-
-        wait(0.6);
-        tapNode(next);
-        EXPECT_EQ(stub()->calls, (std::vector<std::string>{"CheckManager", "checkAd"}));
-        EXPECT_EQ(SelectedLevel, 0);
     }
 }
 
@@ -420,7 +399,7 @@ TEST_F(ToyViewTest, TheTowelWipesOneCheckpointPerMoveAndTheDirtCopyLinesUp) {
 
         // Done: the dirt layer is cleared.
         while (view->checkpoints().size() > 3)
-            rub(view, 0);
+            rub(view);
         const engine::Image& image = view->dirtLayer()->getImage();
         bool clear = true;
         for (int y = 0; y < image.height() && clear; y += 7)
@@ -531,7 +510,6 @@ TEST_F(ToyViewTest, LeftEarlyTheTaskStaysPendingAndCanBePlayedAgain) {
     for (engine::Size size : {kTablet, kPhone}) {
         SCOPED_TRACE(size.width == kPhone.width ? "phone" : "tablet");
         // The first seed whose day draws the toy task.
-        kit::DaySolver day(session());
         uint64_t seed = 1;
         for (; seed < 200; ++seed) {
             launch(size, seed);

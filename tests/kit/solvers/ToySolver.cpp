@@ -2,6 +2,8 @@
 // own tool, and waited for until it is back on its shelf.
 #include <string>
 
+#include "framework/ActivityLayer.h"
+#include "framework/HintAnimation.h"
 #include "kit/DaySolver.h"
 
 namespace kit {
@@ -116,6 +118,11 @@ std::string DaySolver::solveToy(const Node* layer) {
                 3))
             return which + "never goes back repaired";
     }
+    // The task is done a moment after the last toy is back.
+    const auto* activity = dynamic_cast<const ActivityLayer*>(layer);
+    if (!activity) return "not an activity";
+    if (!waitUntil([&] { return activity->hint()->nextButton()->isVisible(); }, 2))
+        return "no next button after three repairs";
     return {};
 }
 
