@@ -198,6 +198,7 @@ const ActivitySolver kSolvers[] = {
     {kCandyMixture, &DaySolver::solveCandyMixture, 0},
     {kTrollyView, &DaySolver::solveTrolly, 0},
     {kCakeView, &DaySolver::solveCake, 0},
+    {kToyView, &DaySolver::solveToy, 0},
 };
 
 }  // namespace

@@ -97,6 +97,9 @@ class DaySolver {
     // leaves it (its next button, or the previous button and the leave
     // confirmation) and goes back from the map to the store.
     std::string playFunZoneGame(int code);
+    // The three broken toys in turn: needle over the stitches, parts onto
+    // their places, towel over the checkpoints the layer reports.
+    std::string solveToy(const engine::Node* layer);
 
     // --- input ---------------------------------------------------------------------------
     void tap(engine::Vec2 point) { session_.tap(point); }
