@@ -11,6 +11,7 @@
 #include "activities/customer/WeightMachinView.h"
 #include "activities/manager/FireSafty.h"
 #include "activities/manager/ItemReplacement.h"
+#include "activities/manager/SaleBoard.h"
 #include "activities/manager/VegetableReplacement.h"
 #include "app/Globals.h"
 #include "framework/ActivityLayer.h"
@@ -30,6 +31,7 @@ std::map<int, ActivityEntry> builtInTable() {
         {kVegetablePick, "VegetablePick", [] { return VegetablePick::create(); }},
         {kItemPick, "ItemPick", [] { return ItemPick::create(); }},
         {kCandyPick, "CandyPick", [] { return CandyPick::create(); }},
+        {kSaleBoard, "SaleBoard", [] { return SaleBoard::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

@@ -190,6 +190,7 @@ const ActivitySolver kSolvers[] = {
     {kItemPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kCandyPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kWeightMachinView, &DaySolver::solveWeighing, 0},
+    {kSaleBoard, &DaySolver::solveSaleBoard, 0},
 };
 
 }  // namespace
@@ -277,7 +278,9 @@ std::string DaySolver::doManagerTask(int slot) {
     wait(0.6);
     tapNode(next);
     wait(0.1);
-    if (findByClass(entry->className)) return entry->className + " stays open";
+    // The sale board returns into the store 2 s after its next button.
+    if (!waitUntil([&] { return findByClass(entry->className) == nullptr; }, 3))
+        return entry->className + " stays open";
     return {};
 }
 
