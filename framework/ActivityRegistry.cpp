@@ -20,6 +20,7 @@
 #include "activities/manager/ItemReplacement.h"
 #include "activities/manager/TrollyView.h"
 #include "activities/manager/ToyView.h"
+#include "activities/manager/SaleBoard.h"
 #include "activities/manager/VegetableReplacement.h"
 #include "app/Globals.h"
 #include "framework/ActivityLayer.h"
@@ -48,6 +49,7 @@ std::map<int, ActivityEntry> builtInTable() {
         {kTrollyView, "TrollyView", [] { return TrollyView::create(); }},
         {kCakeView, "CakeView", [] { return CakeView::create(); }},
         {kToyView, "ToyView", [] { return ToyView::create(); }},
+        {kSaleBoard, "SaleBoard", [] { return SaleBoard::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

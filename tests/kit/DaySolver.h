@@ -66,6 +66,7 @@ class DaySolver {
     std::string solveVegetablesToCounter(const engine::Node* layer);
     std::string solveVegetableReplacement(const engine::Node* layer);
     std::string solveFireSafty(const engine::Node* layer);
+    std::string solveSaleBoard(const engine::Node* layer);
     std::string solvePicking(const engine::Node* layer);
     std::string solveWeighing(const engine::Node* layer);
     // The notes into the slot, the wanted button, the drink to the customer,
