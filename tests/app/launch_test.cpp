@@ -85,6 +85,20 @@ TEST_F(LaunchTest, AStoreThatCannotBeReadIsKeptAndTheGameRunsOnDefaults) {
     EXPECT_FALSE(std::filesystem::exists(path + ".corrupt"));
 }
 
+// A run killed while it saved the settings or the sharing picture leaves a
+// temporary file; the next launch removes it before it reads anything.
+TEST_F(LaunchTest, LaunchSweepsTemporaryFilesLeftByAKilledRun) {
+    const std::string stale[] = {"settings.json.tmp-a1B2c3", "Zestora.png.tmp-ZZ9zz9"};
+    for (const auto& name : stale)
+        std::ofstream(dataFolder() + "/" + name) << "half written";
+    std::ofstream(dataFolder() + "/notes.txt") << "not the game's";
+    launch();
+    for (const auto& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(dataFolder() + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(dataFolder() + "/notes.txt"));
+    EXPECT_TRUE(engine().settings().getBool("FirstTime"));
+}
+
 TEST_F(LaunchTest, BackgroundPausesTheEngineAndAllSoundAndKeepsVolumes) {
     launch();
     music = false;
