@@ -9,7 +9,9 @@
 //   screenshot FILE | dump FILE|- | # comment
 //
 // A malformed line stops the runner with a message naming the line and exit
-// status 2, before anything of that line happens.
+// status 2, before anything of that line happens. A number outside its range
+// makes a line malformed: times 0 to 3600 s, coordinates -100000 to 100000,
+// button indices -100 to 100.
 
 #include <unistd.h>
 
