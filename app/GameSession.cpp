@@ -1,6 +1,8 @@
 #include "app/GameSession.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include "app/AdNetwork.h"
 #include "app/AndroidBridge.h"
@@ -31,6 +33,17 @@ std::string defaultAssetRoot() {
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
     EngineOptions engineOptions;
     engineOptions.assetRoot = options_.assetRoot.empty() ? defaultAssetRoot() : options_.assetRoot;
+    // An asset pack dropped in without its own manifest keeps the sizes of
+    // the project's: every missing picture would otherwise lose its size.
+    std::error_code ignored;
+    std::string ownManifest = engineOptions.assetRoot + "/placeholders.txt";
+    std::string projectManifest = defaultAssetRoot() + "/placeholders.txt";
+    if (!std::filesystem::exists(ownManifest, ignored) &&
+        std::filesystem::exists(projectManifest, ignored)) {
+        engineOptions.manifestPath = projectManifest;
+        std::fprintf(stderr, "zestora: %s has no placeholders.txt; using %s\n",
+                     engineOptions.assetRoot.c_str(), projectManifest.c_str());
+    }
     engineOptions.writableFolder = options_.writableFolder;
     engineOptions.seed = options_.seed;
     engineOptions.frameSize = options_.frameSize;

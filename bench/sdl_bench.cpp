@@ -217,7 +217,7 @@ void playerFrame(benchmark::State& state, bool present) {
     useOffscreenWithoutDisplay();
     Title title;
     std::string error;
-    std::unique_ptr<SdlWindow> window = SdlWindow::create("bench", kWidth, kHeight, error);
+    std::unique_ptr<SdlWindow> window = SdlWindow::create("bench", kWidth, kHeight, false, error);
     if (present && !window) {
         state.SkipWithError(("no window: " + error).c_str());
         return;

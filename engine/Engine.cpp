@@ -27,8 +27,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     files_ = std::make_unique<FileSystem>(options_.assetRoot, options_.writableFolder);
     // Left by a run that was killed while it saved; before anything is read.
     files_->removeStaleTemporaryFiles();
-    placeholders_ = std::make_unique<PlaceholderManifest>(
-        PlaceholderManifest::loadFile(options_.assetRoot + "/placeholders.txt"));
+    placeholders_ = std::make_unique<PlaceholderManifest>(PlaceholderManifest::loadFile(
+        options_.manifestPath.empty() ? options_.assetRoot + "/placeholders.txt"
+                                      : options_.manifestPath));
     random_ = std::make_unique<RandomSource>(options_.seed);
     settings_ = std::make_unique<SettingsStore>(files_->writablePath(options_.settingsFileName));
     audio_ = std::make_unique<AudioService>(*events_);

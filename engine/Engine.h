@@ -29,6 +29,8 @@ struct EngineOptions {
     uint64_t seed = 1;
     Size frameSize{1024, 768};  // device pixels
     std::string settingsFileName = "settings.json";
+    // The placeholder manifest; empty: assetRoot's own "placeholders.txt".
+    std::string manifestPath{};
 };
 
 class Engine {

@@ -6,9 +6,14 @@
 
 #include "activities/customer/BillPayView.h"
 #include "activities/customer/CandyPick.h"
+#include "activities/customer/ColdDrinkView.h"
 #include "activities/customer/ItemPick.h"
 #include "activities/customer/VegetablePick.h"
 #include "activities/customer/WeightMachinView.h"
+#include "activities/funzone/BagView.h"
+#include "activities/funzone/FoodCourt.h"
+#include "activities/funzone/FruitView.h"
+#include "activities/funzone/LightView.h"
 #include "activities/manager/FireSafty.h"
 #include "activities/manager/ItemReplacement.h"
 #include "activities/manager/VegetableReplacement.h"
@@ -30,6 +35,11 @@ std::map<int, ActivityEntry> builtInTable() {
         {kVegetablePick, "VegetablePick", [] { return VegetablePick::create(); }},
         {kItemPick, "ItemPick", [] { return ItemPick::create(); }},
         {kCandyPick, "CandyPick", [] { return CandyPick::create(); }},
+        {kBagView, "BagView", [] { return BagView::create(); }},
+        {kFoodCourt, "FoodCourt", [] { return FoodCourt::create(); }},
+        {kColdDrinkView, "ColdDrinkView", [] { return ColdDrinkView::create(); }},
+        {kFruitView, "FruitView", [] { return FruitView::create(); }},
+        {kLightView, "LightView", [] { return LightView::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

@@ -1,8 +1,10 @@
 #include "engine/base/Json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -12,205 +14,74 @@ const Json::Object kEmptyObject;
 const Json kNull;
 constexpr int kMaxDepth = 200;
 
-class Parser {
+// Builds a Json straight from the library's parse events, so no second
+// tree is made; the nesting cap keeps hostile files from costing memory and
+// time before they are refused.
+class Builder final : public nlohmann::json_sax<nlohmann::json> {
   public:
-    explicit Parser(std::string_view text) : s_(text) {}
+    std::optional<Json> result() {
+        if (!done_) return std::nullopt;
+        return std::move(root_);
+    }
 
-    std::optional<Json> document() {
-        auto v = value(0);
-        if (!v) return std::nullopt;
-        skipSpace();
-        if (pos_ != s_.size()) return std::nullopt;
-        return v;
+    bool null() override { return put(Json()); }
+    bool boolean(bool value) override { return put(Json(value)); }
+    bool number_integer(number_integer_t value) override {
+        return put(Json(static_cast<double>(value)));
+    }
+    bool number_unsigned(number_unsigned_t value) override {
+        return put(Json(static_cast<double>(value)));
+    }
+    bool number_float(number_float_t value, const string_t&) override {
+        return std::isfinite(value) && put(Json(value));
+    }
+    bool string(string_t& value) override { return put(Json(std::move(value))); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool key(string_t& value) override {
+        key_ = std::move(value);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
     }
 
   private:
-    std::string_view s_;
-    size_t pos_ = 0;
+    struct Open {
+        Json value;
+        std::string key;  // this container's key in its parent object
+    };
+    std::vector<Open> stack_;
+    std::string key_;
+    Json root_;
+    bool done_ = false;
 
-    void skipSpace() {
-        while (pos_ < s_.size() &&
-               (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
-            ++pos_;
-    }
-    bool consume(char c) {
-        skipSpace();
-        if (pos_ < s_.size() && s_[pos_] == c) {
-            ++pos_;
+    bool put(Json value) {
+        if (stack_.empty()) {
+            root_ = std::move(value);
+            done_ = true;
             return true;
         }
-        return false;
-    }
-    bool literal(std::string_view word) {
-        if (s_.substr(pos_, word.size()) != word) return false;
-        pos_ += word.size();
+        Json& parent = stack_.back().value;
+        if (parent.isArray())
+            parent.push(std::move(value));
+        else
+            parent.appendMember(std::move(key_), std::move(value));
         return true;
     }
-
-    std::optional<Json> value(int depth) {
-        if (depth > kMaxDepth) return std::nullopt;
-        skipSpace();
-        if (pos_ >= s_.size()) return std::nullopt;
-        char c = s_[pos_];
-        if (c == '{') return object(depth);
-        if (c == '[') return array(depth);
-        if (c == '"') {
-            auto str = string();
-            if (!str) return std::nullopt;
-            return Json(std::move(*str));
-        }
-        if (literal("true")) return Json(true);
-        if (literal("false")) return Json(false);
-        if (literal("null")) return Json();
-        return number();
+    bool open(Json container) {
+        if (static_cast<int>(stack_.size()) >= kMaxDepth) return false;
+        stack_.push_back({std::move(container), std::move(key_)});
+        return true;
     }
-
-    std::optional<Json> number() {
-        size_t start = pos_;
-        if (pos_ < s_.size() && (s_[pos_] == '-' || s_[pos_] == '+')) ++pos_;
-        bool digits = false;
-        while (pos_ < s_.size()) {
-            char c = s_[pos_];
-            if ((c >= '0' && c <= '9')) {
-                digits = true;
-                ++pos_;
-            } else if (c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+') {
-                ++pos_;
-            } else {
-                break;
-            }
-        }
-        if (!digits) return std::nullopt;
-        std::string text(s_.substr(start, pos_ - start));
-        char* end = nullptr;
-        double d = std::strtod(text.c_str(), &end);
-        if (end != text.c_str() + text.size() || !std::isfinite(d)) return std::nullopt;
-        return Json(d);
-    }
-
-    static void appendUtf8(std::string& out, uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
-    std::optional<uint32_t> hex4() {
-        if (pos_ + 4 > s_.size()) return std::nullopt;
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) {
-            char c = s_[pos_++];
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= c - '0';
-            else if (c >= 'a' && c <= 'f')
-                v |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                v |= c - 'A' + 10;
-            else
-                return std::nullopt;
-        }
-        return v;
-    }
-
-    std::optional<std::string> string() {
-        if (!consume('"')) return std::nullopt;
-        std::string out;
-        while (pos_ < s_.size()) {
-            char c = s_[pos_++];
-            if (c == '"') return out;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (pos_ >= s_.size()) return std::nullopt;
-            char e = s_[pos_++];
-            switch (e) {
-                case '"':
-                    out += '"';
-                    break;
-                case '\\':
-                    out += '\\';
-                    break;
-                case '/':
-                    out += '/';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'u': {
-                    auto cp = hex4();
-                    if (!cp) return std::nullopt;
-                    uint32_t code = *cp;
-                    if (code >= 0xD800 && code <= 0xDBFF && s_.substr(pos_, 2) == "\\u") {
-                        pos_ += 2;
-                        auto low = hex4();
-                        if (!low) return std::nullopt;
-                        if (*low >= 0xDC00 && *low <= 0xDFFF)
-                            code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
-                    }
-                    appendUtf8(out, code);
-                    break;
-                }
-                default:
-                    return std::nullopt;
-            }
-        }
-        return std::nullopt;
-    }
-
-    std::optional<Json> array(int depth) {
-        consume('[');
-        Json::Array items;
-        if (consume(']')) return Json(std::move(items));
-        while (true) {
-            auto v = value(depth + 1);
-            if (!v) return std::nullopt;
-            items.push_back(std::move(*v));
-            if (consume(',')) continue;
-            if (consume(']')) return Json(std::move(items));
-            return std::nullopt;
-        }
-    }
-
-    std::optional<Json> object(int depth) {
-        consume('{');
-        Json::Object members;
-        if (consume('}')) return Json(std::move(members));
-        while (true) {
-            skipSpace();
-            auto key = string();
-            if (!key || !consume(':')) return std::nullopt;
-            auto v = value(depth + 1);
-            if (!v) return std::nullopt;
-            members.emplace_back(std::move(*key), std::move(*v));
-            if (consume(',')) continue;
-            if (consume('}')) return Json(std::move(members));
-            return std::nullopt;
-        }
+    bool close() {
+        Open top = std::move(stack_.back());
+        stack_.pop_back();
+        key_ = std::move(top.key);
+        return put(std::move(top.value));
     }
 };
 }  // namespace
@@ -260,6 +131,11 @@ const Json& Json::get(std::string_view key) const {
 void Json::push(Json v) {
     if (!isArray()) value_ = Array{};
     std::get<Array>(value_).push_back(std::move(v));
+}
+
+void Json::appendMember(std::string key, Json v) {
+    if (!isObject()) value_ = Object{};
+    std::get<Object>(value_).emplace_back(std::move(key), std::move(v));
 }
 
 size_t Json::size() const {
@@ -316,9 +192,10 @@ void Json::dumpTo(std::string& out) const {
                     std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
                     out += buf;
                 } else {
+                    // The shortest text that reads back as exactly this value.
                     char buf[32];
-                    std::snprintf(buf, sizeof buf, "%.6g", v);
-                    out += buf;
+                    auto [end, error] = std::to_chars(buf, buf + sizeof buf, v);
+                    out.append(buf, error == std::errc() ? end : buf);
                 }
             } else if constexpr (std::is_same_v<T, std::string>) {
                 appendJsonString(out, v);
@@ -350,7 +227,12 @@ std::string Json::dump() const {
 }
 
 std::optional<Json> Json::parse(std::string_view text) {
-    return Parser(text).document();
+    Builder builder;
+    // Strict: one whole document, no comments, no trailing text.
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
+                                   nlohmann::json::input_format_t::json, true, false))
+        return std::nullopt;
+    return builder.result();
 }
 
 }  // namespace engine

@@ -56,11 +56,15 @@ class Json {
     const Json& get(std::string_view key) const;
     // Appends to an array (turns a non-array into an empty array first).
     void push(Json v);
+    // Appends a member without looking for an earlier one of that key (turns
+    // a non-object into an empty object first); find() gives the first.
+    void appendMember(std::string key, Json v);
     size_t size() const;
 
     std::string dump() const;
     void dumpTo(std::string& out) const;
-    // Strict parse of a whole document; nullopt on any syntax error or excessive nesting.
+    // Strict parse of a whole document; nullopt on any syntax error, invalid
+    // UTF-8, a number out of range or nesting deeper than 200 containers.
     static std::optional<Json> parse(std::string_view text);
 
     bool operator==(const Json& o) const { return value_ == o.value_; }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <pugixml.hpp>
+
 namespace engine {
 
 // --- values --------------------------------------------------------------------
@@ -170,329 +172,241 @@ std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text) {
     return out;
 }
 
-// --- parser --------------------------------------------------------------------
+// --- reading the document -------------------------------------------------------
 
 namespace {
 
-class PlistParser {
-  public:
-    explicit PlistParser(std::string_view text) : text_(text) {}
-
-    std::optional<PlistValue> document() {
-        // A UTF-8 byte order mark may open the file.
-        if (text_.substr(0, 3) == "\xEF\xBB\xBF") position_ = 3;
-        while (true) {
-            skipSpace();
-            if (position_ >= text_.size()) break;
-            if (text_[position_] != '<') return std::nullopt;
-            if (!step()) return std::nullopt;
-        }
-        if (!stack_.empty() || !root_) return std::nullopt;
-        return std::move(root_);
+void appendUtf8(uint32_t codePoint, std::string& out) {
+    if (codePoint < 0x80) {
+        out.push_back(char(codePoint));
+    } else if (codePoint < 0x800) {
+        out.push_back(char(0xC0 | (codePoint >> 6)));
+        out.push_back(char(0x80 | (codePoint & 0x3F)));
+    } else if (codePoint < 0x10000) {
+        out.push_back(char(0xE0 | (codePoint >> 12)));
+        out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (codePoint & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (codePoint >> 18)));
+        out.push_back(char(0x80 | ((codePoint >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (codePoint & 0x3F)));
     }
+}
 
-  private:
-    enum class FrameType { Plist, Array, Dictionary };
+// Character data with its entities decoded. The XML library is asked to keep
+// text raw, so that an unknown or unterminated entity is refused rather
+// than passed on as it stands.
+bool appendDecoded(std::string_view text, std::string& out) {
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c != '&') {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        size_t end = text.find(';', i);
+        if (end == std::string_view::npos) return false;
+        std::string_view entity = text.substr(i + 1, end - i - 1);
+        i = end + 1;
+        if (entity == "amp")
+            out.push_back('&');
+        else if (entity == "lt")
+            out.push_back('<');
+        else if (entity == "gt")
+            out.push_back('>');
+        else if (entity == "quot")
+            out.push_back('"');
+        else if (entity == "apos")
+            out.push_back('\'');
+        else if (entity.size() > 1 && entity[0] == '#') {
+            bool hex = entity[1] == 'x' || entity[1] == 'X';
+            std::string_view digits = entity.substr(hex ? 2 : 1);
+            if (digits.empty()) return false;
+            uint32_t codePoint = 0;
+            auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(),
+                                                 codePoint, hex ? 16 : 10);
+            if (error != std::errc() || stop != digits.data() + digits.size()) return false;
+            if (codePoint == 0 || codePoint > 0x10FFFF ||
+                (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+                return false;
+            appendUtf8(codePoint, out);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isBlank(const pugi::xml_node& node) {
+    return trim(node.value()).empty();
+}
+
+// The text of a leaf element: character data and CDATA sections; any child
+// element is malformed.
+std::optional<std::string> leafText(const pugi::xml_node& element) {
+    std::string out;
+    for (pugi::xml_node child : element.children()) {
+        switch (child.type()) {
+            case pugi::node_pcdata:
+                if (!appendDecoded(child.value(), out)) return std::nullopt;
+                break;
+            case pugi::node_cdata:
+                out += child.value();
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::optional<PlistValue> leafValue(const pugi::xml_node& element) {
+    std::string_view name = element.name();
+    auto content = leafText(element);
+    if (!content) return std::nullopt;
+    if (name == "string") return PlistValue::string(std::move(*content));
+    if (name == "date") return PlistValue::date(std::string(trim(*content)));
+    if (name == "true" || name == "false") {
+        if (!trim(*content).empty()) return std::nullopt;
+        return PlistValue::boolean(name == "true");
+    }
+    if (name == "integer") {
+        auto value = parseInteger(*content);
+        if (!value) return std::nullopt;
+        return PlistValue::integer(*value);
+    }
+    if (name == "real") {
+        auto value = parseReal(*content);
+        if (!value) return std::nullopt;
+        return PlistValue::real(*value);
+    }
+    if (name == "data") {
+        auto bytes = decodeBase64(*content);
+        if (!bytes) return std::nullopt;
+        return PlistValue::data(std::move(*bytes));
+    }
+    return std::nullopt;
+}
+
+// One value element and all it holds. The walk keeps its own stack, so no
+// nesting can exhaust the call stack.
+std::optional<PlistValue> elementValue(const pugi::xml_node& top) {
     struct Frame {
-        FrameType type;
+        pugi::xml_node element;
+        pugi::xml_node next;  // the next child to read
         PlistValue value;
         std::optional<std::string> key;  // a <key> waiting for its value
-        bool filled = false;             // <plist> holds its one value
     };
-    struct Tag {
-        std::string_view name;
-        bool closing = false;
-        bool selfClosing = false;
+    auto isContainer = [](std::string_view name) { return name == "dict" || name == "array"; };
+    auto open = [](const pugi::xml_node& element) {
+        bool dict = std::string_view(element.name()) == "dict";
+        return Frame{element, element.first_child(),
+                     dict ? PlistValue::dictionary() : PlistValue::array(), std::nullopt};
     };
+    if (!isContainer(top.name())) return leafValue(top);
 
-    std::string_view text_;
-    size_t position_ = 0;
-    std::vector<Frame> stack_;
-    std::optional<PlistValue> root_;
-    bool plistSeen_ = false;
-
-    bool startsWith(std::string_view prefix) const {
-        return text_.substr(position_, prefix.size()) == prefix;
-    }
-
-    void skipSpace() {
-        while (position_ < text_.size() && isSpace(text_[position_]))
-            ++position_;
-    }
-
-    // Moves past the next occurrence of the terminator; false when there is none.
-    bool skipPast(std::string_view terminator) {
-        size_t end = text_.find(terminator, position_);
-        if (end == std::string_view::npos) return false;
-        position_ = end + terminator.size();
-        return true;
-    }
-
-    bool skipDoctype() {
-        // "<!DOCTYPE" ... ">", with an optional internal subset in brackets.
-        int bracketDepth = 0;
-        for (; position_ < text_.size(); ++position_) {
-            char c = text_[position_];
-            if (c == '[')
-                ++bracketDepth;
-            else if (c == ']')
-                --bracketDepth;
-            else if (c == '>' && bracketDepth <= 0) {
-                ++position_;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // One markup item at position_ (which is at '<').
-    bool step() {
-        bool prolog = stack_.empty() && !root_ && !plistSeen_;
-        if (startsWith("<!--")) return skipPast("-->");
-        if (startsWith("<?")) return prolog && skipPast("?>");
-        if (startsWith("<!DOCTYPE")) return prolog && skipDoctype();
-        auto tag = readTag();
-        if (!tag) return false;
-        if (tag->closing) return closeContainer(tag->name);
-        return openElement(*tag);
-    }
-
-    std::optional<Tag> readTag() {
-        Tag tag;
-        ++position_;  // '<'
-        if (position_ < text_.size() && text_[position_] == '/') {
-            tag.closing = true;
-            ++position_;
-        }
-        size_t nameStart = position_;
-        while (position_ < text_.size()) {
-            char c = text_[position_];
-            bool nameChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                            (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
-            if (!nameChar) break;
-            ++position_;
-        }
-        tag.name = text_.substr(nameStart, position_ - nameStart);
-        if (tag.name.empty()) return std::nullopt;
-        // Attributes (ignored), with quoted values that may hold '>'.
-        while (position_ < text_.size()) {
-            char c = text_[position_];
-            if (c == '>') {
-                ++position_;
-                return tag;
-            }
-            if (c == '/' && position_ + 1 < text_.size() && text_[position_ + 1] == '>') {
-                if (tag.closing) return std::nullopt;
-                tag.selfClosing = true;
-                position_ += 2;
-                return tag;
-            }
-            if (c == '"' || c == '\'') {
-                size_t end = text_.find(c, position_ + 1);
-                if (end == std::string_view::npos) return std::nullopt;
-                position_ = end + 1;
-                continue;
-            }
-            if (c == '<') return std::nullopt;
-            if (tag.closing && !isSpace(c)) return std::nullopt;
-            ++position_;
-        }
-        return std::nullopt;
-    }
-
-    bool openElement(const Tag& tag) {
-        // Nothing follows the document's root value.
-        if (stack_.empty() && root_) return false;
-        std::string_view name = tag.name;
-        if (name == "plist") {
-            if (!stack_.empty() || plistSeen_ || tag.selfClosing) return false;
-            plistSeen_ = true;
-            stack_.push_back({FrameType::Plist, PlistValue(), std::nullopt, false});
-            return true;
-        }
-        if (name == "dict" || name == "array") {
-            PlistValue empty = name == "dict" ? PlistValue::dictionary() : PlistValue::array();
-            if (tag.selfClosing) return deliver(std::move(empty));
-            if (containerDepth() >= maximumPlistDepth) return false;
-            FrameType type = name == "dict" ? FrameType::Dictionary : FrameType::Array;
-            stack_.push_back({type, std::move(empty), std::nullopt, false});
-            return true;
-        }
-        std::string content;
-        if (!tag.selfClosing && !readLeafContent(name, content)) return false;
-        if (name == "key") {
-            if (stack_.empty() || stack_.back().type != FrameType::Dictionary || stack_.back().key)
-                return false;
-            stack_.back().key = std::move(content);
-            return true;
-        }
-        if (name == "string") return deliver(PlistValue::string(std::move(content)));
-        if (name == "date") return deliver(PlistValue::date(std::string(trim(content))));
-        if (name == "true" || name == "false") {
-            if (!trim(content).empty()) return false;
-            return deliver(PlistValue::boolean(name == "true"));
-        }
-        if (name == "integer") {
-            auto value = parseInteger(content);
-            return value && deliver(PlistValue::integer(*value));
-        }
-        if (name == "real") {
-            auto value = parseReal(content);
-            return value && deliver(PlistValue::real(*value));
-        }
-        if (name == "data") {
-            auto bytes = decodeBase64(content);
-            return bytes && deliver(PlistValue::data(std::move(*bytes)));
-        }
-        return false;
-    }
-
-    int containerDepth() const {
-        int depth = 0;
-        for (auto& frame : stack_)
-            if (frame.type != FrameType::Plist) ++depth;
-        return depth;
-    }
-
-    bool closeContainer(std::string_view name) {
-        if (stack_.empty()) return false;
-        Frame& top = stack_.back();
-        switch (top.type) {
-            case FrameType::Plist:
-                if (name != "plist" || !top.filled) return false;
-                root_ = std::move(top.value);
-                stack_.pop_back();
-                return true;
-            case FrameType::Array:
-                if (name != "array") return false;
-                break;
-            case FrameType::Dictionary:
-                if (name != "dict" || top.key) return false;
-                break;
-        }
-        PlistValue value = std::move(top.value);
-        stack_.pop_back();
-        return deliver(std::move(value));
-    }
-
-    bool deliver(PlistValue value) {
-        if (stack_.empty()) {
-            if (root_ || plistSeen_) return false;
-            root_ = std::move(value);
-            return true;
-        }
-        Frame& top = stack_.back();
-        switch (top.type) {
-            case FrameType::Plist:
-                if (top.filled) return false;
-                top.value = std::move(value);
-                top.filled = true;
-                return true;
-            case FrameType::Array:
-                top.value.push(std::move(value));
-                return true;
-            case FrameType::Dictionary: {
-                if (!top.key) return false;
+    std::vector<Frame> stack;
+    stack.push_back(open(top));
+    while (true) {
+        Frame& frame = stack.back();
+        const bool dict = frame.value.kind() == PlistValue::Kind::Dictionary;
+        if (!frame.next) {
+            if (frame.key) return std::nullopt;
+            PlistValue done = std::move(frame.value);
+            stack.pop_back();
+            if (stack.empty()) return done;
+            Frame& parent = stack.back();
+            if (parent.value.kind() == PlistValue::Kind::Dictionary) {
                 // Appended, not replaced: find() reads from the back, and a
                 // file of many repeated keys costs no quadratic time.
-                top.value.append(std::move(*top.key), std::move(value));
-                top.key.reset();
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Text of a leaf element up to its closing tag: entities decoded, CDATA
-    // kept as is, comments dropped; any other markup is malformed.
-    bool readLeafContent(std::string_view name, std::string& out) {
-        while (true) {
-            size_t next = text_.find('<', position_);
-            if (next == std::string_view::npos) return false;
-            if (!appendDecoded(text_.substr(position_, next - position_), out)) return false;
-            position_ = next;
-            if (startsWith("<!--")) {
-                if (!skipPast("-->")) return false;
-                continue;
-            }
-            if (startsWith("<![CDATA[")) {
-                size_t start = position_ + 9;
-                size_t end = text_.find("]]>", start);
-                if (end == std::string_view::npos) return false;
-                out.append(text_.substr(start, end - start));
-                position_ = end + 3;
-                continue;
-            }
-            auto tag = readTag();
-            return tag && tag->closing && tag->name == name;
-        }
-    }
-
-    static void appendUtf8(uint32_t codePoint, std::string& out) {
-        if (codePoint < 0x80) {
-            out.push_back(char(codePoint));
-        } else if (codePoint < 0x800) {
-            out.push_back(char(0xC0 | (codePoint >> 6)));
-            out.push_back(char(0x80 | (codePoint & 0x3F)));
-        } else if (codePoint < 0x10000) {
-            out.push_back(char(0xE0 | (codePoint >> 12)));
-            out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (codePoint & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (codePoint >> 18)));
-            out.push_back(char(0x80 | ((codePoint >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (codePoint & 0x3F)));
-        }
-    }
-
-    static bool appendDecoded(std::string_view text, std::string& out) {
-        size_t i = 0;
-        while (i < text.size()) {
-            char c = text[i];
-            if (c != '&') {
-                out.push_back(c);
-                ++i;
-                continue;
-            }
-            size_t end = text.find(';', i);
-            if (end == std::string_view::npos) return false;
-            std::string_view entity = text.substr(i + 1, end - i - 1);
-            i = end + 1;
-            if (entity == "amp")
-                out.push_back('&');
-            else if (entity == "lt")
-                out.push_back('<');
-            else if (entity == "gt")
-                out.push_back('>');
-            else if (entity == "quot")
-                out.push_back('"');
-            else if (entity == "apos")
-                out.push_back('\'');
-            else if (entity.size() > 1 && entity[0] == '#') {
-                bool hex = entity[1] == 'x' || entity[1] == 'X';
-                std::string_view digits = entity.substr(hex ? 2 : 1);
-                if (digits.empty()) return false;
-                uint32_t codePoint = 0;
-                auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(),
-                                                     codePoint, hex ? 16 : 10);
-                if (error != std::errc() || stop != digits.data() + digits.size()) return false;
-                if (codePoint == 0 || codePoint > 0x10FFFF ||
-                    (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-                    return false;
-                appendUtf8(codePoint, out);
+                parent.value.append(std::move(*parent.key), std::move(done));
+                parent.key.reset();
             } else {
-                return false;
+                parent.value.push(std::move(done));
             }
+            continue;
         }
-        return true;
+        pugi::xml_node child = frame.next;
+        frame.next = child.next_sibling();
+        if (child.type() == pugi::node_pcdata) {
+            if (!isBlank(child)) return std::nullopt;
+            continue;
+        }
+        if (child.type() != pugi::node_element) return std::nullopt;
+        std::string_view name = child.name();
+        if (name == "key") {
+            if (!dict || frame.key) return std::nullopt;
+            auto key = leafText(child);
+            if (!key) return std::nullopt;
+            frame.key = std::move(*key);
+            continue;
+        }
+        if (dict && !frame.key) return std::nullopt;
+        if (isContainer(name)) {
+            if (static_cast<int>(stack.size()) >= maximumPlistDepth) return std::nullopt;
+            stack.push_back(open(child));
+            continue;
+        }
+        auto leaf = leafValue(child);
+        if (!leaf) return std::nullopt;
+        if (dict) {
+            frame.value.append(std::move(*frame.key), std::move(*leaf));
+            frame.key.reset();
+        } else {
+            frame.value.push(std::move(*leaf));
+        }
     }
-};
+}
+
+// The document's one value element: the <plist> element's only child, or a
+// bare value at the top. Declarations, the DOCTYPE and processing
+// instructions may only stand before it.
+std::optional<pugi::xml_node> rootValueElement(const pugi::xml_document& document) {
+    std::optional<pugi::xml_node> root;
+    for (pugi::xml_node node : document.children()) {
+        switch (node.type()) {
+            case pugi::node_element:
+                if (root) return std::nullopt;
+                root = node;
+                break;
+            case pugi::node_pcdata:
+                if (!isBlank(node)) return std::nullopt;
+                break;
+            case pugi::node_declaration:
+            case pugi::node_doctype:
+            case pugi::node_pi:
+                if (root) return std::nullopt;
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    if (!root || std::string_view(root->name()) != "plist") return root;
+    std::optional<pugi::xml_node> value;
+    for (pugi::xml_node child : root->children()) {
+        if (child.type() == pugi::node_pcdata && isBlank(child)) continue;
+        if (child.type() != pugi::node_element || value) return std::nullopt;
+        value = child;
+    }
+    return value;
+}
 
 }  // namespace
 
 std::optional<PlistValue> PlistValue::parse(std::string_view text) {
-    return PlistParser(text).document();
+    // Raw text (entities are decoded above), blank text kept so that a
+    // string of spaces reads as written, text at the top kept so that it
+    // can be refused; comments are dropped.
+    constexpr unsigned kFlags = pugi::parse_cdata | pugi::parse_ws_pcdata |
+                                pugi::parse_declaration | pugi::parse_doctype | pugi::parse_pi |
+                                pugi::parse_eol | pugi::parse_fragment;
+    pugi::xml_document document;
+    if (!document.load_buffer(text.data(), text.size(), kFlags, pugi::encoding_utf8)) return {};
+    auto root = rootValueElement(document);
+    if (!root) return std::nullopt;
+    return elementValue(*root);
 }
 
 }  // namespace engine

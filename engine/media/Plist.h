@@ -5,8 +5,9 @@
 // value, or a bare value - and answers std::nullopt for anything malformed:
 // truncated text, tags that do not match, text where none may stand, a
 // <dict> key without its value, numbers or base64 that do not parse, or
-// nesting deeper than maximumPlistDepth. The parser keeps its own stack, so
-// no input can exhaust the call stack.
+// nesting deeper than maximumPlistDepth. The XML itself is read by pugixml;
+// the walk over it keeps its own stack, so no input can exhaust the call
+// stack.
 
 #include <cstdint>
 #include <optional>

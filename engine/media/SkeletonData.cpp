@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/base/Json.h"
 
@@ -12,9 +14,29 @@ namespace {
 // Numbers beyond this are treated as absent: no real skeleton is that big,
 // and keeping values small keeps every later product finite.
 constexpr double kLargestValue = 1e7;
-// Far beyond any character; the cap keeps the name look-ups of a hostile
-// file from costing quadratic time.
-constexpr size_t kMostItems = 4096;
+// Far beyond any character: caps on what one file may hold, so that a
+// hostile file costs bounded memory and time.
+constexpr size_t kMostItems = 4096;        // bones, slots, animations, skin attachments
+constexpr size_t kMostKeys = 1 << 18;      // keyframes over all animations
+constexpr size_t kLargestFile = 16 << 20;  // bytes
+
+// Bone and slot indices by name, built once the setup pose is read, so that
+// every timeline and skin entry finds its target in constant time.
+struct Names {
+    std::unordered_map<std::string, int> bones;
+    std::unordered_map<std::string, int> slots;
+    size_t keys = 0;         // keyframes read so far
+    size_t attachments = 0;  // skin attachments read so far
+
+    static int lookUp(const std::unordered_map<std::string, int>& map, const std::string& name) {
+        auto found = map.find(name);
+        return found == map.end() ? -1 : found->second;
+    }
+    int bone(const std::string& name) const { return lookUp(bones, name); }
+    int slot(const std::string& name) const { return lookUp(slots, name); }
+    // Counts one more keyframe; false once the file holds too many.
+    bool takeKey() { return ++keys <= kMostKeys; }
+};
 
 float number(const Json& object, std::string_view key, float fallback) {
     const Json* value = object.find(key);
@@ -55,12 +77,13 @@ void sortByTime(std::vector<Key>& keys) {
                      [](const Key& a, const Key& b) { return a.time < b.time; });
 }
 
-void readSkinSlots(const Json& slots, const SkeletonData& data, float scale, SkinData& skin) {
+void readSkinSlots(const Json& slots, Names& names, float scale, SkinData& skin) {
     for (auto& [slotName, attachments] : slots.asObject()) {
-        int slot = data.findSlot(slotName);
+        int slot = names.slot(slotName);
         if (slot < 0) continue;
         for (auto& [attachmentName, a] : attachments.asObject()) {
             if (!a.isObject()) continue;
+            if (++names.attachments > kMostItems) return;
             if (text(a, "type", "region") != "region") continue;
             RegionAttachmentData attachment;
             attachment.name = attachmentName;
@@ -78,7 +101,8 @@ void readSkinSlots(const Json& slots, const SkeletonData& data, float scale, Ski
     }
 }
 
-void readSkin(const Json& root, const SkeletonData& data, float scale, SkinData& skin) {
+void readSkin(const Json& root, const SkeletonData& data, Names& names, float scale,
+              SkinData& skin) {
     skin.slots.assign(data.slots.size(), {});
     const Json& skins = root.get("skins");
     const Json* chosen = nullptr;
@@ -103,13 +127,13 @@ void readSkin(const Json& root, const SkeletonData& data, float scale, SkinData&
             chosen = chosen->find("attachments");
         }
     }
-    if (chosen) readSkinSlots(*chosen, data, scale, skin);
+    if (chosen) readSkinSlots(*chosen, names, scale, skin);
 }
 
-void readBoneTimelines(const Json& bones, const SkeletonData& data, float scale,
-                       AnimationData& animation, float& duration) {
+void readBoneTimelines(const Json& bones, Names& names, float scale, AnimationData& animation,
+                       float& duration) {
     for (auto& [boneName, timelines] : bones.asObject()) {
-        int bone = data.findBone(boneName);
+        int bone = names.bone(boneName);
         if (bone < 0) continue;
         for (auto& [kindName, keys] : timelines.asObject()) {
             BoneTimeline timeline;
@@ -126,7 +150,7 @@ void readBoneTimelines(const Json& bones, const SkeletonData& data, float scale,
                 continue;
             }
             for (auto& key : keys.asArray()) {
-                if (!key.isObject()) continue;
+                if (!key.isObject() || !names.takeKey()) continue;
                 BoneKeyframe frame;
                 frame.time = keyTime(key);
                 frame.stepped = isStepped(key);
@@ -147,17 +171,16 @@ void readBoneTimelines(const Json& bones, const SkeletonData& data, float scale,
     }
 }
 
-void readSlotTimelines(const Json& slots, const SkeletonData& data, AnimationData& animation,
-                       float& duration) {
+void readSlotTimelines(const Json& slots, Names& names, AnimationData& animation, float& duration) {
     for (auto& [slotName, timelines] : slots.asObject()) {
-        int slot = data.findSlot(slotName);
+        int slot = names.slot(slotName);
         if (slot < 0) continue;
         for (auto& [kindName, keys] : timelines.asObject()) {
             if (kindName == "attachment") {
                 AttachmentTimeline timeline;
                 timeline.slot = slot;
                 for (auto& key : keys.asArray()) {
-                    if (!key.isObject()) continue;
+                    if (!key.isObject() || !names.takeKey()) continue;
                     AttachmentKeyframe frame;
                     frame.time = keyTime(key);
                     frame.name = text(key, "name");
@@ -171,7 +194,7 @@ void readSlotTimelines(const Json& slots, const SkeletonData& data, AnimationDat
                 ColorTimeline timeline;
                 timeline.slot = slot;
                 for (auto& key : keys.asArray()) {
-                    if (!key.isObject()) continue;
+                    if (!key.isObject() || !names.takeKey()) continue;
                     ColorKeyframe frame;
                     frame.time = keyTime(key);
                     frame.stepped = isStepped(key);
@@ -246,9 +269,11 @@ const AnimationData* SkeletonData::findAnimation(std::string_view name) const {
 
 std::optional<SkeletonData> SkeletonData::parseJson(std::string_view jsonText, float scale) {
     if (!std::isfinite(scale) || scale == 0) scale = 1;
+    if (jsonText.size() > kLargestFile) return std::nullopt;
     auto root = Json::parse(jsonText);
     if (!root || !root->isObject()) return std::nullopt;
     SkeletonData data;
+    Names names;
 
     const Json& bones = root->get("bones");
     if (!bones.isArray() || bones.asArray().empty() || bones.asArray().size() > kMostItems)
@@ -256,9 +281,9 @@ std::optional<SkeletonData> SkeletonData::parseJson(std::string_view jsonText, f
     for (auto& b : bones.asArray()) {
         BoneData bone;
         bone.name = text(b, "name");
-        if (bone.name.empty() || data.findBone(bone.name) >= 0) return std::nullopt;
+        if (bone.name.empty() || names.bone(bone.name) >= 0) return std::nullopt;
         if (const Json* parent = b.find("parent"); parent && !parent->isNull()) {
-            bone.parent = data.findBone(parent->asString());
+            bone.parent = names.bone(parent->asString());
             if (bone.parent < 0) return std::nullopt;
         }
         bone.length = number(b, "length", 0) * scale;
@@ -267,6 +292,7 @@ std::optional<SkeletonData> SkeletonData::parseJson(std::string_view jsonText, f
         bone.rotation = number(b, "rotation", 0);
         bone.scaleX = number(b, "scaleX", 1);
         bone.scaleY = number(b, "scaleY", 1);
+        names.bones.emplace(bone.name, static_cast<int>(data.bones.size()));
         data.bones.push_back(std::move(bone));
     }
 
@@ -276,25 +302,26 @@ std::optional<SkeletonData> SkeletonData::parseJson(std::string_view jsonText, f
     for (auto& s : slots.asArray()) {
         SlotData slot;
         slot.name = text(s, "name");
-        slot.bone = data.findBone(text(s, "bone"));
-        if (slot.name.empty() || slot.bone < 0 || data.findSlot(slot.name) >= 0)
-            return std::nullopt;
+        slot.bone = names.bone(text(s, "bone"));
+        if (slot.name.empty() || slot.bone < 0 || names.slot(slot.name) >= 0) return std::nullopt;
         slot.attachment = text(s, "attachment");
         slot.color = colorOf(s, "color");
         slot.blend = blendFromName(text(s, "blend", "normal"));
+        names.slots.emplace(slot.name, static_cast<int>(data.slots.size()));
         data.slots.push_back(std::move(slot));
     }
 
-    readSkin(*root, data, scale, data.skin);
+    readSkin(*root, data, names, scale, data.skin);
 
+    std::unordered_set<std::string> animationNames;
     for (auto& [name, a] : root->get("animations").asObject()) {
         if (data.animations.size() >= kMostItems) break;
-        if (!a.isObject() || data.findAnimation(name)) continue;
+        if (!a.isObject() || !animationNames.insert(name).second) continue;
         AnimationData animation;
         animation.name = name;
         float duration = 0;
-        readBoneTimelines(a.get("bones"), data, scale, animation, duration);
-        readSlotTimelines(a.get("slots"), data, animation, duration);
+        readBoneTimelines(a.get("bones"), names, scale, animation, duration);
+        readSlotTimelines(a.get("slots"), names, animation, duration);
         extendByKeyTimes(a.get("events"), duration);
         extendByKeyTimes(a.get("drawOrder"), duration);
         extendByKeyTimes(a.get("draworder"), duration);

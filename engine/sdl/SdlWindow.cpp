@@ -2,12 +2,23 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/render/Image.h"
 
 namespace engine {
 
+Size fitWindowSize(Size wanted, Size usable) {
+    if (usable.width <= 0 || usable.height <= 0 || wanted.width <= 0 || wanted.height <= 0)
+        return wanted;
+    float scale = std::min({1.0f, usable.width / wanted.width, usable.height / wanted.height});
+    return {std::max(1.0f, std::floor(wanted.width * scale)),
+            std::max(1.0f, std::floor(wanted.height * scale))};
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, int width, int height,
-                                             std::string& error) {
+                                             bool fullscreen, std::string& error) {
     auto isSet = [](const char* name) {
         const char* value = SDL_getenv(name);
         return value && *value;
@@ -30,10 +41,24 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, int width
         error = "no display server answers";
         return nullptr;
     }
+    // The usable area leaves out panels and docks; the window's frame is
+    // the window manager's and not counted.
+    SDL_Rect usable{0, 0, 0, 0};
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        Size fitted = fitWindowSize({static_cast<float>(width), static_cast<float>(height)},
+                                    {static_cast<float>(usable.w), static_cast<float>(usable.h)});
+        if (fitted.width < width || fitted.height < height) {
+            width = static_cast<int>(fitted.width);
+            height = static_cast<int>(fitted.height);
+            x = usable.x + (usable.w - width) / 2;
+            y = usable.y + (usable.h - height) / 2;
+        }
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::unique_ptr<SdlWindow> window(new SdlWindow());
-    window->window_ =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                         height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window->window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (!window->window_) {
         error = SDL_GetError();
         return nullptr;

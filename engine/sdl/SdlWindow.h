@@ -3,7 +3,9 @@
 // rasteriser: each frame arrives as an Image at the device size, goes up as
 // one streaming texture and is stretched over the whole window (no borders,
 // aspect not kept), the way the design resolution is stretched over a
-// device's screen. The window may be resized at any time.
+// device's screen. The window may be resized at any time. A device larger
+// than the display's usable area opens scaled down to fit it, aspect kept;
+// the frame itself stays at the device size.
 
 #include <memory>
 #include <string>
@@ -18,12 +20,17 @@ namespace engine {
 
 class Image;
 
+// The largest size of wanted's aspect that fits inside usable (no larger
+// than wanted; at least 1 x 1). An empty usable area leaves wanted as it is.
+Size fitWindowSize(Size wanted, Size usable);
+
 class SdlWindow {
   public:
-    // Starts SDL's video and makes a resizable window of width x height
-    // screen pixels; null with the reason when there is no display.
+    // Starts SDL's video and makes a resizable window for a frame of width x
+    // height pixels, fitted into the display's usable area, or covering the
+    // display when fullscreen; null with the reason when there is no display.
     static std::unique_ptr<SdlWindow> create(const std::string& title, int width, int height,
-                                             std::string& error);
+                                             bool fullscreen, std::string& error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;

@@ -4,10 +4,12 @@
 
 #include "app/AdNetwork.h"
 #include "app/Globals.h"
+#include "engine/media/Placeholders.h"
 #include "engine/scene/Director.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/SettingsStore.h"
 #include "kit/GameFixture.h"
+#include "kit/TempFolder.h"
 
 namespace {
 
@@ -147,3 +149,18 @@ TEST_F(LaunchTest, AdListenerReactsToTheNetworksEvents) {
 }
 
 }  // namespace
+
+// A real asset pack without the manifest keeps the project's sizes.
+TEST(AssetRoot, AnAssetPackWithoutAManifestKeepsTheProjectsPlaceholderSizes) {
+    kit::TempFolder pack;
+    std::filesystem::create_directories(pack.path() + "/Resources");
+    SessionOptions options;
+    options.assetRoot = pack.path();
+    options.writableFolder = pack.path();
+    GameSession session(options);
+    EXPECT_EQ(session.engine().placeholders().imageSize("Main_BG.jpg"), (engine::Size{1024, 768}));
+
+    std::ofstream(pack.path() + "/placeholders.txt") << "image Main_BG.jpg 10 20\n";
+    GameSession own(options);
+    EXPECT_EQ(own.engine().placeholders().imageSize("Main_BG.jpg"), (engine::Size{10, 20}));
+}

@@ -190,6 +190,11 @@ const ActivitySolver kSolvers[] = {
     {kItemPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kCandyPick, &DaySolver::solvePicking, kPickingReadyAfter},
     {kWeightMachinView, &DaySolver::solveWeighing, 0},
+    {kBagView, &DaySolver::solveBag, 0},
+    {kFoodCourt, &DaySolver::solveFoodCourt, 0},
+    {kColdDrinkView, &DaySolver::solveColdDrink, 0},
+    {kFruitView, &DaySolver::solveFruit, 0},
+    {kLightView, &DaySolver::solveLight, 0},
 };
 
 }  // namespace
@@ -309,6 +314,8 @@ std::string DaySolver::serveCustomer(int slot, Payment payment) {
     if (!layer) return entry->className + " did not open";
     std::string fault = playActivity(entry->code, layer);
     if (!fault.empty()) return entry->className + ": " + fault;
+    // Closed through its own next button: served without a checkout.
+    if (!findByClass(entry->className) && !findByClass("BillPayView")) return {};
     if (!waitUntil([&] { return findByClass("BillPayView") != nullptr; }, 8))
         return entry->className + " hands over to no checkout";
     fault = solveCheckout(findByClass("BillPayView"), payment);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/sdl/SdlWindow.h"
 #include "player/Process.h"
 #include "tools/player/PlayerOptions.h"
 
@@ -20,7 +21,7 @@ std::optional<PlayerOptions> parse(std::vector<std::string> arguments, std::stri
 TEST(PlayerOptions, AWellFormedCommandLineIsTakenWhole) {
     std::string error;
     auto options = parse({"--size", "800x600", "--seed=42", "--data", "/tmp/d", "--offline",
-                          "--record", "r.script", "--dump", "d.json"},
+                          "--fullscreen", "--record", "r.script", "--dump", "d.json"},
                          error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->action, PlayerOptions::Action::Play);
@@ -29,6 +30,7 @@ TEST(PlayerOptions, AWellFormedCommandLineIsTakenWhole) {
     EXPECT_TRUE(options->seedGiven);
     EXPECT_EQ(options->session.writableFolder, "/tmp/d");
     EXPECT_TRUE(options->offline);
+    EXPECT_TRUE(options->fullscreen);
     EXPECT_EQ(options->recordPath, "r.script");
     EXPECT_EQ(options->dumpPath, "d.json");
     EXPECT_EQ(replayCommand(*options, "r.script"), "zestora-run --seed 42 --size 800x600 r.script");
@@ -46,7 +48,8 @@ TEST(PlayerOptions, ABadCommandLineIsRefusedWithItsReason) {
         std::vector<std::string> arguments;
         std::string reason;
     } cases[] = {
-        {{"--fullscreen"}, "unknown option --fullscreen"},
+        {{"--windowed"}, "unknown option --windowed"},
+        {{"--fullscreen=yes"}, "--fullscreen takes no value"},
         {{"--size"}, "--size takes"},
         {{"--size", "1024"}, "--size takes WxH"},
         {{"--size", "0x768"}, "--size takes WxH"},
@@ -100,4 +103,23 @@ TEST(PlayerProgram, BadInputEndsWithStatusTwoAndOneLine) {
         EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "session.script"));
+}
+
+TEST(PlayerWindowSize, ALargeDeviceIsScaledDownToTheUsableAreaKeepingItsAspect) {
+    struct Case {
+        engine::Size wanted, usable, fitted;
+    };
+    const Case cases[] = {
+        {{1024, 768}, {1600, 1200}, {1024, 768}},   // fits: as it is
+        {{1920, 1080}, {1280, 1024}, {1280, 720}},  // too wide
+        {{1024, 1536}, {1600, 900}, {600, 900}},    // too tall
+        {{4000, 3000}, {1000, 1000}, {1000, 750}},  // both
+        {{1920, 1080}, {0, 0}, {1920, 1080}},       // no display bounds known
+        {{8192, 1}, {100, 100}, {100, 1}},          // never below one pixel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wanted.width << "x" << c.wanted.height << " in "
+                                        << c.usable.width << "x" << c.usable.height);
+        EXPECT_EQ(engine::fitWindowSize(c.wanted, c.usable), c.fitted);
+    }
 }

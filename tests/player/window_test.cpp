@@ -50,11 +50,11 @@ class PlayerWindow : public ::testing::Test {
     std::string dumpPath() const { return folder_ / "dump.json"; }
     std::string dataFolder() const { return folder_ / "data"; }
 
-    // Starts the player at 1024x768 and waits until the title screen takes
-    // input.
-    void startPlayer() {
+    // Starts the player (at 1024x768 unless told) and waits until the title
+    // screen takes input.
+    void startPlayer(const std::string& size = "1024x768") {
         ChildProcess::Setup setup;
-        setup.arguments = {ZESTORA_PLAYER_PATH,   "--size", "1024x768",   "--seed",
+        setup.arguments = {ZESTORA_PLAYER_PATH,   "--size", size,         "--seed",
                            std::to_string(kSeed), "--data", dataFolder(), "--record",
                            recordPath(),          "--dump", dumpPath()};
         // Under the sanitizers the player's memory is checked as everywhere,
@@ -283,6 +283,19 @@ void PlayerWindow::compareWithRunner(int width, int height) {
         EXPECT_EQ(different, 0) << "largest difference " << largest;
     else
         EXPECT_LT(different, compared / 100) << "largest difference " << largest;
+}
+
+// The private X server's screen is 1600x1200.
+TEST_F(PlayerWindow, ADeviceLargerThanTheScreenOpensScaledDownToFit) {
+    ASSERT_NO_FATAL_FAILURE(startPlayer("2400x1350"));
+    std::optional<XServer::Geometry> g = x_->geometry(window_);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->width, 1600);
+    EXPECT_EQ(g->height, 900);
+    // The device size still decides the screen class: 16:9 is a phone's.
+    std::optional<Json> dump = dumpNow();
+    ASSERT_TRUE(dump);
+    EXPECT_TRUE(dump->get("globals").get("isIphone").asBool());
 }
 
 TEST_F(PlayerWindow, TheWindowShowsTheRunnersFramePixelForPixel) {

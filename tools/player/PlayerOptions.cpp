@@ -6,16 +6,18 @@
 
 const char* const kPlayerUsage =
     "usage: zestora [--size WxH] [--seed N] [--data DIR] [--assets DIR] [--offline]\n"
-    "               [--record FILE] [--dump FILE]\n"
+    "               [--fullscreen] [--record FILE] [--dump FILE]\n"
     "Plays the game in a window. The mouse is the finger; Escape or Backspace is the\n"
     "phone's back key; closing the window ends the app.\n"
     "  --size WxH     device size in pixels, which decides the screen class\n"
-    "                 (default 1024x768); the window may be resized freely\n"
+    "                 (default 1024x768); a size larger than the screen opens\n"
+    "                 scaled down to fit it; the window may be resized freely\n"
     "  --seed N       the random seed (default: a new one each run)\n"
     "  --data DIR     folder for the settings and saved pictures\n"
     "                 (default: ~/.local/share/zestora)\n"
     "  --assets DIR   asset root (default: the assets/ folder of the build)\n"
     "  --offline      no ad network: no ad is available\n"
+    "  --fullscreen   cover the whole screen (the frame is stretched over it)\n"
     "  --record FILE  write what the player does as a script that zestora-run\n"
     "                 replays with the same --seed and --size\n"
     "  --dump FILE    write the state as the runner's dump at exit and whenever the\n"
@@ -108,6 +110,9 @@ std::optional<PlayerOptions> parsePlayerOptions(const std::vector<std::string>& 
         } else if (name == "--offline") {
             if (!noValue()) return std::nullopt;
             options.offline = true;
+        } else if (name == "--fullscreen") {
+            if (!noValue()) return std::nullopt;
+            options.fullscreen = true;
         } else if (name == "--record") {
             if (!takeValue("a file")) return std::nullopt;
             options.recordPath = value;

@@ -15,6 +15,7 @@ struct PlayerOptions {
     SessionOptions session;
     bool seedGiven = false;
     bool offline = false;
+    bool fullscreen = false;
     std::string recordPath;  // empty: no recording
     std::string dumpPath;    // empty: no dump
 };

@@ -193,8 +193,9 @@ int play(PlayerOptions options) {
     }
 
     engine::Size size = options.session.frameSize;
-    std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::create(
-        "Zestora", static_cast<int>(size.width), static_cast<int>(size.height), error);
+    std::unique_ptr<engine::SdlWindow> window =
+        engine::SdlWindow::create("Zestora", static_cast<int>(size.width),
+                                  static_cast<int>(size.height), options.fullscreen, error);
     if (!window) {
         dropRecording();
         return fail("no display to open a window on (" + error +

@@ -460,6 +460,26 @@ TEST_F(SkeletonTest, OddButReadableFilesLoad) {
     EXPECT_NEAR(odd->findBone("root")->getRotation(), 0, 1e-6);
 }
 
+TEST(SkeletonLimits, AFileBeyondTheLoadersCapsIsRefusedOrCut) {
+    // Padding past sixteen megabytes: refused whole, not parsed.
+    std::string padded = R"({"bones": [{"name": "root"}]})";
+    EXPECT_TRUE(engine::SkeletonData::parseJson(padded));
+    padded += std::string(16 << 20, ' ');
+    EXPECT_FALSE(engine::SkeletonData::parseJson(padded));
+
+    // More keyframes than any character holds: the first ones are kept.
+    std::string keys;
+    for (int i = 0; i < 300000; ++i)
+        keys += std::string(i ? "," : "") + "{}";
+    auto many = engine::SkeletonData::parseJson(
+        R"({"bones": [{"name": "root"}], "animations": {"a": {"bones": {"root": {"rotate": [)" +
+        keys + "]}}}}}");
+    ASSERT_TRUE(many);
+    ASSERT_EQ(many->animations.size(), 1u);
+    ASSERT_EQ(many->animations[0].boneTimelines.size(), 1u);
+    EXPECT_EQ(many->animations[0].boneTimelines[0].keys.size(), size_t(1) << 18);
+}
+
 TEST_F(SkeletonTest, EveryTruncationOfTheFilesIsSafe) {
     const std::string json = kit::readBytes(fxtest::fixtureFolder + "/hero.json");
     const std::string atlas = kit::readBytes(fxtest::fixtureFolder + "/hero.atlas");

@@ -106,6 +106,31 @@ TEST_F(NodeTest, RepeatedScheduleAndUpdate) {
     EXPECT_EQ(ticks, 2);
 }
 
+// Schedules keep the actions' time rule at any frame rate: a delay is
+// reached on the first frame whose summed steps reach it (a hair of float
+// error counts as reached), and a repeat carries its remainder over, so it
+// keeps the pace of its interval even when the frame does not divide it.
+TEST_F(NodeTest, SchedulesFollowTheTimeRuleAtFrameRatesThatDoNotDivideTheirInterval) {
+    struct Case {
+        int fps;
+        int onceFiresOnFrame;  // scheduleOnce(0.5)
+        int repeatTicksIn3s;   // schedule(..., 0.5) over 3 s
+    };
+    const Case cases[] = {{60, 30, 6}, {50, 25, 6}, {45, 23, 6}, {40, 20, 6}, {7, 4, 6}};
+    for (const Case& c : cases) {
+        auto n = Node::create();
+        scene_->addChild(n);
+        int firedOn = 0, frame = 0, ticks = 0;
+        n->scheduleOnce([&] { firedOn = frame; }, 0.5f, "once");
+        n->schedule([&](float) { ++ticks; }, 0.5f, "tick");
+        for (frame = 1; frame <= 3 * c.fps; ++frame)
+            director().step(1.0 / c.fps);
+        EXPECT_EQ(firedOn, c.onceFiresOnFrame) << c.fps << " fps";
+        EXPECT_EQ(ticks, c.repeatTicksIn3s) << c.fps << " fps";
+        n->removeFromParent();
+    }
+}
+
 TEST_F(NodeTest, TimersWaitUntilTheNodeRunsAndStopWhenItLeaves) {
     auto n = Node::create();
     int calls = 0;
