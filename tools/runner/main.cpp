@@ -9,17 +9,22 @@
 //   screenshot FILE | dump FILE|- | # comment
 //
 // A malformed line stops the runner with a message naming the line and exit
-// status 2, before anything of that line happens.
+// status 2, before anything of that line happens. A number outside its range
+// makes a line malformed: times 0 to 3600 s, coordinates -100000 to 100000,
+// button indices -100 to 100.
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -41,11 +46,38 @@ struct Command {
     std::string word;  // file name, ad state
 };
 
+// Every number a line carries has a range the game can honour; anything
+// outside it is a malformed line.
+struct Range {
+    double lowest, highest;
+    const char* what;
+};
+// An hour of play is 216000 frames; more is a typo, not a test.
+constexpr Range kSeconds{0, 3600, "a time of 0 to 3600 seconds"};
+// Design points: the screen is 1024 by 768, a drag may leave it far.
+constexpr Range kCoordinate{-100000, 100000, "a coordinate from -100000 to 100000"};
+constexpr Range kButtonIndex{-100, 100, "a whole button index from -100 to 100"};
+
 bool parseNumber(const std::string& text, double& out) {
     if (text.empty()) return false;
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
     return end == text.c_str() + text.size() && std::isfinite(out);
+}
+
+// A short, printable prefix of script text for a message: a long or binary
+// line must not flood the terminal or cut the message short.
+std::string quote(const std::string& text) {
+    constexpr size_t kShown = 40;
+    size_t length = std::min(text.size(), kShown);
+    // Never cut a UTF-8 sequence in two.
+    while (length < text.size() && length > 0 && (uint8_t(text[length]) & 0xC0) == 0x80)
+        --length;
+    std::string shown = text.substr(0, length);
+    for (char& c : shown)
+        if (uint8_t(c) < 0x20 || c == 0x7F) c = '?';
+    if (length < text.size()) shown += "...";
+    return "'" + shown + "'";
 }
 
 // Parses one line; nullopt with a reason for a malformed one. An empty
@@ -59,44 +91,45 @@ std::optional<Command> parseLine(const std::string& line, std::string& error) {
     if (words.empty() || words[0][0] == '#') return c;
     c.verb = words[0];
     size_t args = words.size() - 1;
-    auto numbers = [&](size_t n) {
-        if (args != n) {
-            error = c.verb + " takes " + std::to_string(n) + " number" + (n == 1 ? "" : "s");
+    // The numbers of the line, each in its range.
+    auto numbers = [&](std::initializer_list<Range> ranges) {
+        if (args != ranges.size()) {
+            error = c.verb + " takes " + std::to_string(ranges.size()) + " number" +
+                    (ranges.size() == 1 ? "" : "s");
             return false;
         }
-        for (size_t i = 1; i <= n; ++i) {
+        size_t i = 1;
+        for (const Range& range : ranges) {
             double v;
             if (!parseNumber(words[i], v)) {
-                error = "not a number: '" + words[i] + "'";
+                error = "not a number: " + quote(words[i]);
+                return false;
+            }
+            if (v < range.lowest || v > range.highest) {
+                error = c.verb + " takes " + range.what + ", not " + quote(words[i]);
                 return false;
             }
             c.numbers.push_back(v);
+            ++i;
         }
         return true;
     };
     if (c.verb == "wait") {
-        if (!numbers(1)) return std::nullopt;
-        if (c.numbers[0] < 0) {
-            error = "wait needs a time of 0 or more seconds";
-            return std::nullopt;
-        }
+        if (!numbers({kSeconds})) return std::nullopt;
     } else if (c.verb == "tap" || c.verb == "down" || c.verb == "move" || c.verb == "up") {
-        if (!numbers(2)) return std::nullopt;
+        if (!numbers({kCoordinate, kCoordinate})) return std::nullopt;
     } else if (c.verb == "drag") {
-        if (!numbers(5)) return std::nullopt;
-        if (c.numbers[4] < 0) {
-            error = "drag needs a time of 0 or more seconds";
+        if (!numbers({kCoordinate, kCoordinate, kCoordinate, kCoordinate, kSeconds}))
             return std::nullopt;
-        }
     } else if (c.verb == "back" || c.verb == "background" || c.verb == "foreground") {
         if (args != 0) {
             error = c.verb + " takes no arguments";
             return std::nullopt;
         }
     } else if (c.verb == "alert") {
-        if (!numbers(1)) return std::nullopt;
+        if (!numbers({kButtonIndex})) return std::nullopt;
         if (c.numbers[0] != std::floor(c.numbers[0])) {
-            error = "alert takes a whole button index";
+            error = std::string("alert takes ") + kButtonIndex.what;
             return std::nullopt;
         }
     } else if (c.verb == "ad") {
@@ -122,9 +155,14 @@ std::optional<Command> parseLine(const std::string& line, std::string& error) {
             error = "screenshot needs a file";
             return std::nullopt;
         }
+        // The system would take the name only up to the NUL: another file.
+        if (rest.find('\0') != std::string::npos) {
+            error = c.verb + " takes a file name without NUL bytes";
+            return std::nullopt;
+        }
         c.word = rest;
     } else {
-        error = "unknown command '" + c.verb + "'";
+        error = "unknown command " + quote(c.verb);
         return std::nullopt;
     }
     return c;
@@ -157,7 +195,7 @@ bool run(GameSession& session, const Command& c, std::string& error) {
         p = {static_cast<float>(c.numbers[0]), static_cast<float>(c.numbers[1])};
     if (v == "dump") {
         if (!writeText(c.word, session.dump().dump() + "\n")) {
-            error = "cannot write " + c.word;
+            error = "cannot write " + quote(c.word);
             return false;
         }
         return true;
@@ -165,7 +203,7 @@ bool run(GameSession& session, const Command& c, std::string& error) {
     if (v == "screenshot") {
         makeParentFolder(c.word);
         if (!session.saveScreenshot(c.word)) {
-            error = "cannot write " + c.word;
+            error = "cannot write " + quote(c.word);
             return false;
         }
         return true;
@@ -229,17 +267,30 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (a == "--size") {
+            // from_chars, not sscanf: a number too large for int is refused,
+            // not undefined.
             int w = 0, h = 0;
-            char extra = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 ||
-                h <= 0 || w > 8192 || h > 8192)
+            bool parsed = value(v);
+            if (parsed) {
+                const char* end = v.data() + v.size();
+                auto [afterWidth, widthError] = std::from_chars(v.data(), end, w);
+                parsed = widthError == std::errc() && afterWidth != end && *afterWidth == 'x';
+                if (parsed) {
+                    auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, h);
+                    parsed = heightError == std::errc() && afterHeight == end;
+                }
+            }
+            if (!parsed || w <= 0 || h <= 0 || w > 8192 || h > 8192)
                 return fail("--size takes WxH in pixels, e.g. 1024x768");
             options.frameSize = {static_cast<float>(w), static_cast<float>(h)};
         } else if (a == "--seed") {
-            char* end = nullptr;
-            if (!value(v) || v.empty()) return fail("--seed takes a whole number");
-            unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
-            if (*end != 0 || v[0] == '-') return fail("--seed takes a whole number");
+            uint64_t seed = 0;
+            bool parsed = value(v) && !v.empty();
+            if (parsed) {
+                auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), seed);
+                parsed = error == std::errc() && end == v.data() + v.size();
+            }
+            if (!parsed) return fail("--seed takes a whole number from 0 to 2^64-1");
             options.seed = seed;
         } else if (a == "--data") {
             if (!value(options.writableFolder)) return fail("--data takes a folder");
@@ -285,7 +336,7 @@ int main(int argc, char** argv) {
             std::string error;
             auto command = parseLine(line, error);
             if (!command) {
-                status = fail("line " + std::to_string(number) + ": " + error + ": " + line);
+                status = fail("line " + std::to_string(number) + ": " + error + ": " + quote(line));
                 break;
             }
             if (command->verb.empty()) continue;
