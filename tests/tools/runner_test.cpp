@@ -8,6 +8,7 @@
 
 #include "engine/base/Json.h"
 #include "kit/GameFixture.h"
+#include "tools/runner/ScriptLine.h"
 
 namespace {
 
@@ -179,6 +180,36 @@ TEST(Runner, HeldFullScreenAdsCloseOnlyWhenTheScriptSays) {
     EXPECT_EQ(countOps(held, "showFull"), 1);
     EXPECT_EQ(countOps(held, "cache"), 0);
     EXPECT_EQ(countOps(closed, "cache"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every command the parser takes is in the help with an example the parser
+// accepts; a verb the table does not hold is refused, naming the known ones.
+TEST(Runner, HelpListsEveryCommandTheParserAcceptsAndVersionAnswers) {
+    kit::TempFolder dir;
+    auto help = runRunner("--help", "", dir);
+    ASSERT_EQ(help.status, 0);
+    auto unknown = runRunner("", "jump 1\n", dir);
+    EXPECT_EQ(unknown.status, 2);
+    for (const runner::CommandHelp& command : runner::scriptCommands()) {
+        std::string usage = std::string(command.verb) +
+                            (*command.arguments ? std::string(" ") + command.arguments : "");
+        EXPECT_NE(help.out.find("  " + usage + " "), std::string::npos) << usage;
+        std::string error;
+        auto parsed = runner::parseScriptLine(command.example, error);
+        ASSERT_TRUE(parsed) << command.example << ": " << error;
+        EXPECT_EQ(parsed->verb, command.verb);
+        EXPECT_NE(unknown.err.find(std::string(command.verb)), std::string::npos) << command.verb;
+    }
+    for (const char* option : {"--size", "--seed", "--data", "--assets", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+    auto version = runRunner("--version", "", dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zestora-run ", 0), 0u) << version.out;
 }
 
 }  // namespace
