@@ -7,7 +7,7 @@
 #include "app/Globals.h"
 #include "engine/Engine.h"
 #include "engine/services/SettingsStore.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 #include "kit/GameFixture.h"
 
 namespace {

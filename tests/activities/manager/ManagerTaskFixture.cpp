@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/scene/Director.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace managertest {
 

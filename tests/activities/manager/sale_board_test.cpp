@@ -13,7 +13,7 @@
 #include "engine/render/Image.h"
 #include "engine/services/FileSystem.h"
 #include "engine/ui/ScrollView.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 #include "store/LevelScreen.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 #include <cstdio>
 
