@@ -19,6 +19,8 @@
 #include "activities/manager/FireSafty.h"
 #include "activities/manager/ItemReplacement.h"
 #include "activities/manager/TrollyView.h"
+#include "activities/manager/ToyView.h"
+#include "activities/manager/SaleBoard.h"
 #include "activities/manager/VegetableReplacement.h"
 #include "app/Globals.h"
 #include "framework/ActivityLayer.h"
@@ -46,6 +48,8 @@ std::map<int, ActivityEntry> builtInTable() {
         {kCandyMixture, "CandyMixture", [] { return CandyMixture::create(); }},
         {kTrollyView, "TrollyView", [] { return TrollyView::create(); }},
         {kCakeView, "CakeView", [] { return CakeView::create(); }},
+        {kToyView, "ToyView", [] { return ToyView::create(); }},
+        {kSaleBoard, "SaleBoard", [] { return SaleBoard::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

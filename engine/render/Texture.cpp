@@ -9,11 +9,26 @@
 namespace engine {
 
 namespace {
+// Counted whether drawn yet or not: a picture is drawn as soon as it shows.
 size_t pixelBytes(const Texture& texture) {
-    const Image& image = *texture.image();
-    return static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()) * 4;
+    Size size = texture.size();
+    return static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 4;
 }
 }  // namespace
+
+const std::shared_ptr<const Image>& Texture::image() const {
+    if (!image_) {
+        Image drawn = draw_ ? draw_() : Image(1, 1);
+        // The drawing must keep the promised size: layouts were made with it.
+        if (drawn.width() != static_cast<int>(size_.width) ||
+            drawn.height() != static_cast<int>(size_.height))
+            drawn = Image(std::max(1, static_cast<int>(size_.width)),
+                          std::max(1, static_cast<int>(size_.height)));
+        image_ = std::make_shared<const Image>(std::move(drawn));
+        draw_ = nullptr;
+    }
+    return image_;
+}
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     auto it = textures_.find(name);
@@ -30,9 +45,10 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     }
     if (!texture) {
         // Missing, truncated or corrupt: a placeholder of the manifest's size.
-        Image image = makePlaceholderImage(name, placeholders_.imageSize(name));
-        texture =
-            std::make_shared<Texture>(name, std::make_shared<const Image>(std::move(image)), true);
+        Size size = placeholders_.imageSize(name);
+        texture = std::make_shared<Texture>(
+            name, placeholderImageSize(size),
+            [name, size] { return makePlaceholderImage(name, size); }, true);
     }
     textures_.emplace(name, Entry{texture, ++uses_});
     bytes_ += pixelBytes(*texture);

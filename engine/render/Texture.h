@@ -4,6 +4,7 @@
 // or unreadable gets a generated placeholder of the size the placeholder
 // manifest gives for its name, so a sprite always has something to show.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,18 +20,31 @@ class PlaceholderManifest;
 class Texture {
   public:
     Texture(std::string name, std::shared_ptr<const Image> image, bool placeholder)
-        : name_(std::move(name)), image_(std::move(image)), placeholder_(placeholder) {}
+        : name_(std::move(name)),
+          size_{static_cast<float>(image->width()), static_cast<float>(image->height())},
+          image_(std::move(image)),
+          placeholder_(placeholder) {}
+    // A picture of a known pixel size drawn only when first shown: a screen
+    // that is stepped but never drawn (the runner between screenshots, the
+    // solved day) makes none of its pixels.
+    Texture(std::string name, Size pixelSize, std::function<Image()> draw, bool placeholder)
+        : name_(std::move(name)),
+          size_(pixelSize),
+          draw_(std::move(draw)),
+          placeholder_(placeholder) {}
     const std::string& name() const { return name_; }
-    const std::shared_ptr<const Image>& image() const { return image_; }
+    // Never null; drawn on first use. Its size is size().
+    const std::shared_ptr<const Image>& image() const;
     // Size in points (one pixel per point).
-    Size size() const {
-        return {static_cast<float>(image_->width()), static_cast<float>(image_->height())};
-    }
+    Size size() const { return size_; }
     bool isPlaceholder() const { return placeholder_; }
+    bool isDrawn() const { return image_ != nullptr; }
 
   private:
     std::string name_;
-    std::shared_ptr<const Image> image_;
+    Size size_;
+    mutable std::function<Image()> draw_;
+    mutable std::shared_ptr<const Image> image_;
     bool placeholder_;
 };
 

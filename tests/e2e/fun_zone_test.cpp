@@ -7,7 +7,7 @@
 
 #include "app/Globals.h"
 #include "framework/ActivityRegistry.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 #include "kit/GameFixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/Engine.h"
 #include "engine/services/SettingsStore.h"
 #include "framework/ActivityRegistry.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 #include "kit/GameFixture.h"
 
 namespace {

@@ -200,6 +200,12 @@ TEST_F(ActivityLayerTest, EveryStoreActivityLeftEarlyKeepsItsSlotPending) {
             ASSERT_EQ(countEvents("alert", "show"), 1u);
             ASSERT_TRUE(session().answerAlert(-1));
             step();
+            // Most close at once; the sale board first saves its picture and
+            // returns two seconds later. The slot stays pending all along.
+            for (int frame = 0; frame < 180 && store->getChildByTag(kActivityTag); ++frame) {
+                step();
+                ASSERT_TRUE(flag);
+            }
             EXPECT_EQ(store->getChildByTag(kActivityTag), nullptr);
             EXPECT_TRUE(flag);
             EXPECT_EQ(store->calls, std::vector<std::string>{"checkAd"});

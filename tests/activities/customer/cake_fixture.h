@@ -16,7 +16,7 @@
 #include "framework/ActivityRegistry.h"
 #include "framework/FrameworkFixture.h"
 #include "framework/HintAnimation.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace caketest {
 

@@ -10,7 +10,7 @@
 #include "activities/funzone/FruitView.h"
 #include "engine/media/Skeleton.h"
 #include "framework/FrameworkFixture.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace {
 

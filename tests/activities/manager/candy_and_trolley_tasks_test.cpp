@@ -9,7 +9,7 @@
 #include "engine/scene/Sprite.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 #include "kit/GameFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "activities/manager/CandyMixture.h"
 #include "activities/manager/ManagerTaskFixture.h"
 #include "engine/ui/Label.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace {
 

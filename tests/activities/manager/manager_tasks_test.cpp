@@ -1,8 +1,8 @@
-// What the three drag-back manager tasks share: played to the end they
-// clear their slot and close into the store through the next button; kept
-// playing they change nothing; touches that start on nothing change nothing.
-// Each row is one task, on both screen classes. Left early they keep the
-// slot pending, as every store activity does (activity_layer_test.cpp).
+// What the manager tasks share: played to the end they clear their slot and
+// close into the store through the next button; kept playing they change
+// nothing; touches that start on nothing change nothing. Each row is one
+// task, on both screen classes. Left early they keep the slot pending, as
+// every store activity does (activity_layer_test.cpp).
 #include "activities/manager/ManagerTaskFixture.h"
 #include "engine/media/Skeleton.h"
 #include "engine/scene/Director.h"
@@ -40,6 +40,12 @@ const Task kTasks[] = {
      [] { return FireSafty::create(); },
      &ManagerTaskFixture::solveFireSafty,
      {818, 730}},
+    {"ToyView",
+     kToyView,
+     kToySlot,
+     [] { return ToyView::create(); },
+     &ManagerTaskFixture::solveToyView,
+     {984, 730}},
 };
 
 class ManagerTasksTest : public ManagerTaskFixture {

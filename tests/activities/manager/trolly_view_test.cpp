@@ -6,7 +6,7 @@
 
 #include "activities/manager/ManagerTaskFixture.h"
 #include "activities/manager/TrollyView.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace {
 

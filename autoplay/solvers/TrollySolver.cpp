@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/scene/Sprite.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace kit {
 

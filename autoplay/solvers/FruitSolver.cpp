@@ -2,7 +2,7 @@
 // looked for on the moving shelves and dragged into the basket.
 #include "activities/funzone/FruitView.h"
 #include "engine/scene/Director.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace kit {
 

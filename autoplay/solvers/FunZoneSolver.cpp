@@ -6,7 +6,7 @@
 #include "framework/ActivityLayer.h"
 #include "framework/ActivityRegistry.h"
 #include "framework/HintAnimation.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 #include "menus/LevelMapBase.h"
 
 namespace kit {

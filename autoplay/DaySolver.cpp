@@ -1,4 +1,4 @@
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +200,8 @@ const ActivitySolver kSolvers[] = {
     {kCandyMixture, &DaySolver::solveCandyMixture, 0},
     {kTrollyView, &DaySolver::solveTrolly, 0},
     {kCakeView, &DaySolver::solveCake, 0},
+    {kToyView, &DaySolver::solveToy, 0},
+    {kSaleBoard, &DaySolver::solveSaleBoard, 0},
 };
 
 }  // namespace
@@ -288,7 +290,9 @@ std::string DaySolver::doManagerTask(int slot) {
     wait(0.6);
     tapNode(next);
     wait(0.1);
-    if (findByClass(entry->className)) return entry->className + " stays open";
+    // The sale board returns into the store 2 s after its next button.
+    if (!waitUntil([&] { return findByClass(entry->className) == nullptr; }, 3))
+        return entry->className + " stays open";
     return {};
 }
 

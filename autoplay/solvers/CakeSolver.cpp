@@ -6,7 +6,7 @@
 #include "engine/scene/Node.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace kit {
 

@@ -1,6 +1,6 @@
 // The light game: GO at the tutorial's end, then GO on the frame the
 // lights meet, read from the game's state, and Next to the faster level.
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace kit {
 
