@@ -1,0 +1,141 @@
+// The desktop player's cold start: from exec of the real zestora binary to
+// its exit right after the first frame is on the screen
+// (--exit-after-first-frame), under the private X server the player's tests
+// use (Xvfb, no GPU). Each way of presenting is timed over repeated runs;
+// the figure is the median.
+//
+//   zestora-start-bench [--runs N] [--player PATH]
+//
+// Goal: p50 at most 100 ms for the player as it starts by default.
+//
+// Built only into zestora-start-bench (with the player's test helpers for
+// the X server); elsewhere this file is empty.
+
+#if defined(ZESTORA_START_BENCH)
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "player/Process.h"
+#include "player/XServer.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr double kGoalMilliseconds = 100;
+constexpr int kWarmUpRuns = 2;
+
+struct Way {
+    const char* label;
+    std::vector<std::string> arguments;
+};
+
+// One start to exit; negative when the player failed.
+double timeOneStart(const std::string& player, const std::vector<std::string>& arguments,
+                    const std::string& log) {
+    std::vector<std::string> all = {player};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, player.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    size_t index = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+// The line the player says about its way of presenting.
+std::string presentingLine(const std::string& log) {
+    std::string text = readWholeFile(log);
+    size_t at = text.find("presenting through");
+    if (at == std::string::npos) return "?";
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 20;
+    std::string player = ZESTORA_PLAYER_PATH;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--player" && i + 1 < argc) {
+            player = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: zestora-start-bench [--runs N] [--player PATH]\n");
+            return 2;
+        }
+    }
+    std::string error;
+    std::unique_ptr<XServer> x = XServer::start(error);
+    if (!x) {
+        std::fprintf(stderr, "zestora-start-bench: %s\n", error.c_str());
+        return 1;
+    }
+    setenv("DISPLAY", x->displayName().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TemporaryFolder folder;
+    std::string log = folder / "player.log";
+    std::vector<std::string> common = {"--seed", "1", "--data", folder / "data",
+                                       "--exit-after-first-frame"};
+    const Way ways[] = {
+        {"default", {}},
+        {"--present surface", {"--present", "surface"}},
+        {"--present texture", {"--present", "texture"}},
+    };
+    std::printf("exec to exit after the first presented frame, 1024x768, Xvfb %s, %d runs each\n",
+                x->displayName().c_str(), runs);
+    for (const Way& way : ways) {
+        std::vector<std::string> arguments = common;
+        arguments.insert(arguments.end(), way.arguments.begin(), way.arguments.end());
+        std::vector<double> times;
+        for (int i = 0; i < kWarmUpRuns + runs; ++i) {
+            double ms = timeOneStart(player, arguments, log);
+            if (ms < 0) {
+                std::fprintf(stderr, "zestora-start-bench: %s failed:\n%s\n", way.label,
+                             readWholeFile(log).c_str());
+                return 1;
+            }
+            if (i >= kWarmUpRuns) times.push_back(ms);
+        }
+        double p50 = percentile(times, 0.5);
+        std::printf("  %-18s p50 %6.1f ms (min %6.1f, p90 %6.1f)", way.label, p50,
+                    percentile(times, 0), percentile(times, 0.9));
+        if (way.arguments.empty())
+            std::printf("  goal <= %.0f ms: %s", kGoalMilliseconds,
+                        p50 <= kGoalMilliseconds ? "met" : "MISSED");
+        std::printf("\n      %s\n", presentingLine(log).c_str());
+    }
+    return 0;
+}
+
+#endif  // ZESTORA_START_BENCH
