@@ -1,8 +1,10 @@
 // The desktop player's cold start: from exec of the real zestora binary to
 // its exit right after the first frame is on the screen
 // (--exit-after-first-frame), under the private X server the player's tests
-// use (Xvfb, no GPU). Each way of presenting is timed over repeated runs;
-// the figure is the median.
+// use (Xvfb, no GPU), and to the moment it says the frame is presented.
+// Each way of presenting is timed over repeated runs; the figures are
+// medians. The exit includes closing the audio device, which SDL holds
+// open for two more buffers to drain.
 //
 //   zestora-start-bench [--runs N] [--player PATH]
 //
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,29 +43,61 @@ struct Way {
     std::vector<std::string> arguments;
 };
 
-// One start to exit; negative when the player failed.
-double timeOneStart(const std::string& player, const std::vector<std::string>& arguments,
-                    const std::string& log) {
+struct Start {
+    bool ok = false;
+    double presented = 0;  // ms from exec to the player's "first frame presented"
+    double exited = 0;     // ms from exec to its exit
+};
+
+// One start, its output kept in log.
+Start timeOneStart(const std::string& player, const std::vector<std::string>& arguments,
+                   const std::string& log) {
     std::vector<std::string> all = {player};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : all)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    auto start = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    Clock::time_point start = Clock::now();
     pid_t pid = -1;
     int spawned = posix_spawn(&pid, player.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    close(output[1]);
+    Start result;
+    if (spawned != 0) {
+        close(output[0]);
+        return result;
+    }
+    // Read to the end; the line is timed when it arrives.
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(got));
+        if (result.presented == 0 && text.find("first frame presented") != std::string::npos)
+            result.presented = msSince(start);
+    }
+    close(output[0]);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+    if (waitpid(pid, &status, 0) != pid) return result;
+    result.exited = msSince(start);
+    std::string said = readWholeFile(log);
+    writeWholeFile(log, text + said);
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && result.presented > 0;
+    return result;
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -117,23 +152,29 @@ int main(int argc, char** argv) {
     for (const Way& way : ways) {
         std::vector<std::string> arguments = common;
         arguments.insert(arguments.end(), way.arguments.begin(), way.arguments.end());
-        std::vector<double> times;
+        std::vector<double> presented, exited;
         for (int i = 0; i < kWarmUpRuns + runs; ++i) {
-            double ms = timeOneStart(player, arguments, log);
-            if (ms < 0) {
+            Start one = timeOneStart(player, arguments, log);
+            if (!one.ok) {
                 std::fprintf(stderr, "zestora-start-bench: %s failed:\n%s\n", way.label,
                              readWholeFile(log).c_str());
                 return 1;
             }
-            if (i >= kWarmUpRuns) times.push_back(ms);
+            if (i < kWarmUpRuns) continue;
+            presented.push_back(one.presented);
+            exited.push_back(one.exited);
         }
-        double p50 = percentile(times, 0.5);
-        std::printf("  %-18s p50 %6.1f ms (min %6.1f, p90 %6.1f)", way.label, p50,
-                    percentile(times, 0), percentile(times, 0.9));
-        if (way.arguments.empty())
-            std::printf("  goal <= %.0f ms: %s", kGoalMilliseconds,
-                        p50 <= kGoalMilliseconds ? "met" : "MISSED");
-        std::printf("\n      %s\n", presentingLine(log).c_str());
+        std::printf("  %s\n      %s\n", way.label, presentingLine(log).c_str());
+        for (const auto& [what, times] : {std::pair{"exec to exit         ", &exited},
+                                          std::pair{"exec to first present", &presented}}) {
+            double p50 = percentile(*times, 0.5);
+            std::printf("      %s p50 %6.1f ms (min %6.1f, p90 %6.1f)", what, p50,
+                        percentile(*times, 0), percentile(*times, 0.9));
+            if (way.arguments.empty())
+                std::printf("  goal <= %.0f ms: %s", kGoalMilliseconds,
+                            p50 <= kGoalMilliseconds ? "met" : "MISSED");
+            std::printf("\n");
+        }
     }
     return 0;
 }

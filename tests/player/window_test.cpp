@@ -298,6 +298,36 @@ void PlayerWindow::compareWithRunner(int width, int height, const std::string& p
         EXPECT_LT(different, compared / 100) << "largest difference " << largest;
 }
 
+// For timing the start: the player ends by itself once its first frame is
+// on the screen, and still writes its dump on the way out.
+TEST_F(PlayerWindow, ExitAfterTheFirstFrameEndsOnceItIsPresented) {
+    ChildProcess::Setup setup;
+    setup.arguments = {ZESTORA_PLAYER_PATH,
+                       "--seed",
+                       std::to_string(kSeed),
+                       "--data",
+                       dataFolder(),
+                       "--dump",
+                       dumpPath(),
+                       "--exit-after-first-frame"};
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    setup.environment = {{"DISPLAY", x_->displayName()},
+                         {"SDL_AUDIODRIVER", "dummy"},
+                         {"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") +
+                                              ":detect_leaks=0"}};
+    setup.outputPath = log();
+    std::string error;
+    std::optional<ChildProcess> started = ChildProcess::start(setup, error);
+    ASSERT_TRUE(started) << error;
+    EXPECT_EQ(started->waitForExit(kStartSeconds), 0);
+    std::string said = readWholeFile(log());
+    EXPECT_NE(said.find("presenting through the window's surface"), std::string::npos) << said;
+    EXPECT_NE(said.find("zestora: first frame presented\n"), std::string::npos) << said;
+    std::optional<Json> dump = Json::parse(readWholeFile(dumpPath()));
+    ASSERT_TRUE(dump);
+    EXPECT_LT(dump->get("frame").asNumber(), kTitleReadyFrames);
+}
+
 // The private X server's screen is 1600x1200.
 TEST_F(PlayerWindow, ADeviceLargerThanTheScreenOpensScaledDownToFit) {
     ASSERT_NO_FATAL_FAILURE(startPlayer("2400x1350"));

@@ -28,8 +28,8 @@ const char* const kPlayerUsage =
     "                 texture on SDL's accelerated renderer) or auto (default:\n"
     "                 texture when a GPU draws for the display, else surface)\n"
     "  --exit-after-first-frame\n"
-    "                 end as soon as the first frame is on the screen (times the\n"
-    "                 start)\n"
+    "                 end as soon as the first frame is on the screen, saying\n"
+    "                 \"first frame presented\" (times the start)\n"
     "  --help, --version\n";
 
 namespace {

@@ -272,7 +272,12 @@ int play(PlayerOptions options) {
         if ((stepped || state.needsPresent) && !state.minimized) {
             window->present(player.drawFrame());
             state.needsPresent = false;
-            if (options.exitAfterFirstFrame) break;
+            if (options.exitAfterFirstFrame) {
+                // Whoever times the start sees this line as the frame shows.
+                std::printf("zestora: first frame presented\n");
+                std::fflush(stdout);
+                break;
+            }
         }
         double untilNextFrame = kFrameSeconds - lag;
         if (untilNextFrame > 0.002) SDL_Delay(static_cast<Uint32>((untilNextFrame - 0.001) * 1000));
