@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -149,28 +150,35 @@ int main(int argc, char** argv) {
     };
     std::printf("exec to exit after the first presented frame, 1024x768, Xvfb %s, %d runs each\n",
                 x->displayName().c_str(), runs);
-    for (const Way& way : ways) {
-        std::vector<std::string> arguments = common;
-        arguments.insert(arguments.end(), way.arguments.begin(), way.arguments.end());
-        std::vector<double> presented, exited;
-        for (int i = 0; i < kWarmUpRuns + runs; ++i) {
+    // The ways take turns, run by run, so that a change in the machine's
+    // load falls on all of them alike.
+    constexpr size_t kWays = std::size(ways);
+    std::vector<double> presented[kWays], exited[kWays];
+    std::string said[kWays];
+    for (int i = 0; i < kWarmUpRuns + runs; ++i) {
+        for (size_t w = 0; w < kWays; ++w) {
+            std::vector<std::string> arguments = common;
+            arguments.insert(arguments.end(), ways[w].arguments.begin(), ways[w].arguments.end());
             Start one = timeOneStart(player, arguments, log);
             if (!one.ok) {
-                std::fprintf(stderr, "zestora-start-bench: %s failed:\n%s\n", way.label,
+                std::fprintf(stderr, "zestora-start-bench: %s failed:\n%s\n", ways[w].label,
                              readWholeFile(log).c_str());
                 return 1;
             }
+            said[w] = presentingLine(log);
             if (i < kWarmUpRuns) continue;
-            presented.push_back(one.presented);
-            exited.push_back(one.exited);
+            presented[w].push_back(one.presented);
+            exited[w].push_back(one.exited);
         }
-        std::printf("  %s\n      %s\n", way.label, presentingLine(log).c_str());
-        for (const auto& [what, times] : {std::pair{"exec to exit         ", &exited},
-                                          std::pair{"exec to first present", &presented}}) {
+    }
+    for (size_t w = 0; w < kWays; ++w) {
+        std::printf("  %s\n      %s\n", ways[w].label, said[w].c_str());
+        for (const auto& [what, times] : {std::pair{"exec to exit         ", &exited[w]},
+                                          std::pair{"exec to first present", &presented[w]}}) {
             double p50 = percentile(*times, 0.5);
             std::printf("      %s p50 %6.1f ms (min %6.1f, p90 %6.1f)", what, p50,
                         percentile(*times, 0), percentile(*times, 0.9));
-            if (way.arguments.empty())
+            if (ways[w].arguments.empty())
                 std::printf("  goal <= %.0f ms: %s", kGoalMilliseconds,
                             p50 <= kGoalMilliseconds ? "met" : "MISSED");
             std::printf("\n");
