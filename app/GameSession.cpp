@@ -116,6 +116,7 @@ void GameSession::scriptLine(const std::string& line) {
 void GameSession::stepFrame() {
     engine_->director().step(kFrameSeconds);
     if (script_) ++framesSinceLine_;
+    if (frameObserver_) frameObserver_();
 }
 
 void GameSession::wait(double seconds) {

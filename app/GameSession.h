@@ -47,6 +47,9 @@ class GameSession {
 
     // One frame of 1/60 s.
     void stepFrame();
+    // Called after every frame (an empty function stops it); it may read the
+    // scene and take screenshots, not step or push input.
+    void onFrame(std::function<void()> observer) { frameObserver_ = std::move(observer); }
     // Advances the clock by seconds, in whole frames (rounded to nearest).
     void wait(double seconds);
 
@@ -92,6 +95,7 @@ class GameSession {
 
     SessionOptions options_;
     std::function<void(const std::string&)> script_;
+    std::function<void()> frameObserver_;
     uint64_t framesSinceLine_ = 0;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<AppDelegate> app_;

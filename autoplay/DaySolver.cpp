@@ -355,7 +355,11 @@ std::string DaySolver::closeDay() {
 
 std::string DaySolver::playDay() {
     std::string fault = enterStore();
-    if (fault.empty()) fault = cleanFloor();
+    return fault.empty() ? playStoreDay() : fault;
+}
+
+std::string DaySolver::playStoreDay() {
+    std::string fault = cleanFloor();
     for (int slot : storeSlots("managerTasks"))
         if (fault.empty()) fault = doManagerTask(slot);
     if (fault.empty()) fault = openShop();

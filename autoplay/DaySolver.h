@@ -48,6 +48,9 @@ class DaySolver {
     std::string closeDay();
     // All of it; the payment alternates from cash.
     std::string playDay();
+    // A day from the store just set up (after enterStore, or the night before)
+    // to the next day's store.
+    std::string playStoreDay();
 
     // --- reading the scene ----------------------------------------------------------
     std::string sceneName() const;

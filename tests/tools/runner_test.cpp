@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -210,6 +211,41 @@ TEST(Runner, HelpListsEveryCommandTheParserAcceptsAndVersionAnswers) {
     auto version = runRunner("--version", "", dir);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("zestora-run ", 0), 0u) << version.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Runner, AutoplayPlaysADayToTheNextMorningAndShootsEveryScreenItReaches) {
+    for (const char* size : {"1024x768", "1920x1080"}) {
+        SCOPED_TRACE(size);
+        kit::TempFolder dir;
+        const std::string shots = dir.file("shots");
+        auto r = runRunner(std::string("--seed 3 --size ") + size + " --autoplay 1 --shots '" +
+                               shots + "'",
+                           "", dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("day 1 played to the next morning"), std::string::npos) << r.out;
+        const std::string index = readAll(shots + "/index.html");
+        for (const char* screen : {"MainScreen", "LevelScreen", "DayChangeScreen", "BillPayView"})
+            EXPECT_NE(index.find(std::string("<td>") + screen + "</td>"), std::string::npos)
+                << screen;
+        // Every shot the index names is there, in order.
+        size_t rows = 0;
+        for (size_t at = index.find("src=\""); at != std::string::npos;
+             at = index.find("src=\"", at + 1)) {
+            const std::string file = index.substr(at + 5, index.find('"', at + 5) - at - 5);
+            EXPECT_TRUE(std::filesystem::exists(shots + "/" + file)) << file;
+            ++rows;
+        }
+        EXPECT_GE(rows, 6u);
+    }
+    // A script and --autoplay do not go together; --shots needs --autoplay.
+    kit::TempFolder dir;
+    EXPECT_EQ(runRunner("--autoplay 1 some.script", "", dir).status, 2);
+    EXPECT_EQ(runRunner("--shots x", "", dir).status, 2);
+    EXPECT_EQ(runRunner("--autoplay 0", "", dir).status, 2);
 }
 
 }  // namespace

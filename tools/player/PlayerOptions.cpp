@@ -7,6 +7,8 @@
 const char* const kPlayerUsage =
     "usage: zestora [--size WxH] [--seed N] [--data DIR] [--assets DIR] [--offline]\n"
     "               [--fullscreen] [--record FILE] [--dump FILE]\n"
+    "               [--present auto|surface|texture] [--exit-after-first-frame]\n"
+    "               [--autoplay [DAYS]] [--autoplay-speed N]\n"
     "Plays the game in a window. The mouse is the finger; Escape or Backspace is the\n"
     "phone's back key; closing the window ends the app.\n"
     "  --size WxH     device size in pixels, which decides the screen class\n"
@@ -22,6 +24,18 @@ const char* const kPlayerUsage =
     "                 replays with the same --seed and --size\n"
     "  --dump FILE    write the state as the runner's dump at exit and whenever the\n"
     "                 player receives SIGUSR1; SIGUSR2 holds or releases the game clock\n"
+    "  --present P    how a frame reaches the window: surface (SDL's software\n"
+    "                 renderer on the window's surface), texture (a streaming\n"
+    "                 texture on SDL's accelerated renderer) or auto (default:\n"
+    "                 texture when a GPU draws for the display, else surface)\n"
+    "  --exit-after-first-frame\n"
+    "                 end as soon as the first frame is on the screen, saying\n"
+    "                 \"first frame presented\" (times the start)\n"
+    "  --autoplay [DAYS]\n"
+    "                 the game plays DAYS whole days itself (default 1) in the\n"
+    "                 window; any click or key hands control back to you\n"
+    "  --autoplay-speed N\n"
+    "                 autoplay N times faster than real time (0.25 to 20)\n"
     "  --help, --version\n";
 
 namespace {
@@ -119,6 +133,44 @@ std::optional<PlayerOptions> parsePlayerOptions(const std::vector<std::string>& 
         } else if (name == "--dump") {
             if (!takeValue("a file")) return std::nullopt;
             options.dumpPath = value;
+        } else if (name == "--present") {
+            if (!takeValue("auto, surface or texture")) return std::nullopt;
+            if (value == "auto") {
+                options.present = engine::PresentPath::Automatic;
+            } else if (value == "surface") {
+                options.present = engine::PresentPath::Surface;
+            } else if (value == "texture") {
+                options.present = engine::PresentPath::Texture;
+            } else {
+                error = "--present takes auto, surface or texture, not '" + value + "'";
+                return std::nullopt;
+            }
+        } else if (name == "--autoplay") {
+            options.autoplayDays = 1;
+            // The day count is optional: a following whole number is it.
+            if (inlineValue || (i + 1 < arguments.size() && !arguments[i + 1].empty() &&
+                                arguments[i + 1][0] >= '0' && arguments[i + 1][0] <= '9')) {
+                if (!inlineValue) value = arguments[++i];
+                char* end = nullptr;
+                long days = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != 0 || days < 1 || days > 100) {
+                    error = "--autoplay takes a number of days from 1 to 100, not '" + value + "'";
+                    return std::nullopt;
+                }
+                options.autoplayDays = static_cast<int>(days);
+            }
+        } else if (name == "--autoplay-speed") {
+            if (!takeValue("a speed from 0.25 to 20")) return std::nullopt;
+            char* end = nullptr;
+            double speed = std::strtod(value.c_str(), &end);
+            if (*end != 0 || !(speed >= 0.25 && speed <= 20)) {
+                error = "--autoplay-speed takes a speed from 0.25 to 20, not '" + value + "'";
+                return std::nullopt;
+            }
+            options.autoplaySpeed = speed;
+        } else if (name == "--exit-after-first-frame") {
+            if (!noValue()) return std::nullopt;
+            options.exitAfterFirstFrame = true;
         } else if (!option.empty() && option[0] == '-') {
             error = "unknown option " + option;
             return std::nullopt;
@@ -126,6 +178,11 @@ std::optional<PlayerOptions> parsePlayerOptions(const std::vector<std::string>& 
             error = "unexpected argument '" + option + "' (the player takes options only)";
             return std::nullopt;
         }
+    }
+    // What the game does by itself would not replay from the person's inputs.
+    if (options.autoplayDays > 0 && !options.recordPath.empty()) {
+        error = "--record and --autoplay do not go together";
+        return std::nullopt;
     }
     return options;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/GameSession.h"
+#include "engine/sdl/SdlWindow.h"
 
 struct PlayerOptions {
     enum class Action { Play, Help, Version };
@@ -18,6 +19,13 @@ struct PlayerOptions {
     bool fullscreen = false;
     std::string recordPath;  // empty: no recording
     std::string dumpPath;    // empty: no dump
+    engine::PresentPath present = engine::PresentPath::Automatic;
+    // Ends the player once the first frame is on the screen (for timing the
+    // start).
+    bool exitAfterFirstFrame = false;
+    // 0: the person plays; else the game plays that many days itself first.
+    int autoplayDays = 0;
+    double autoplaySpeed = 1;  // game seconds per real second
 };
 
 extern const char* const kPlayerUsage;

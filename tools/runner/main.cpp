@@ -25,12 +25,14 @@
 #include <vector>
 
 #include "app/GameSession.h"
+#include "tools/runner/Autoplay.h"
 #include "tools/runner/ScriptLine.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: zestora-run [--size WxH] [--seed N] [--data DIR] [--assets DIR] [SCRIPT|-]\n"
+    "       zestora-run [options] --autoplay [DAYS] [--shots DIR]\n"
     "       zestora-run --help | --version\n"
     "Runs the game headless on a virtual clock at 60 frames per second, one script\n"
     "command per line (from SCRIPT, or standard input when it is '-' or absent).\n";
@@ -42,6 +44,10 @@ std::string fullHelp() {
            "  --seed N        the game's random seed (1)\n"
            "  --data DIR      settings and saved pictures (a fresh folder, removed after)\n"
            "  --assets DIR    asset root holding Resources/ (the project's assets/)\n"
+           "  --autoplay [DAYS]  the game plays DAYS whole days itself (1; at most 100),\n"
+           "                  no script; exit status 1 if a day does not reach the next\n"
+           "  --shots DIR     with --autoplay: a screenshot at each new screen or activity,\n"
+           "                  and DIR/index.html listing them\n"
            "\ncommands:\n" +
            runner::scriptHelp() +
            "\nA malformed line stops the run with exit status 2, naming the line.\n";
@@ -132,6 +138,8 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     SessionOptions options;
+    bool autoplay = false;
+    runner::AutoplayOptions autoplayOptions;
     std::string scriptPath = "-";
     bool scriptGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -180,6 +188,20 @@ int main(int argc, char** argv) {
             if (!value(options.assetRoot)) return fail("--assets takes a folder");
             if (!std::filesystem::is_directory(options.assetRoot))
                 return fail("no asset folder " + options.assetRoot);
+        } else if (a == "--autoplay") {
+            autoplay = true;
+            // The day count is optional: a following whole number is it.
+            if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') {
+                std::string days = argv[++i];
+                auto [end, error] =
+                    std::from_chars(days.data(), days.data() + days.size(), autoplayOptions.days);
+                if (error != std::errc() || end != days.data() + days.size() ||
+                    autoplayOptions.days < 1 || autoplayOptions.days > 100)
+                    return fail("--autoplay takes a number of days from 1 to 100");
+            }
+        } else if (a == "--shots") {
+            if (!value(autoplayOptions.shotsFolder) || autoplayOptions.shotsFolder.empty())
+                return fail("--shots takes a folder");
         } else if (a == "--record") {
             return fail("--record belongs to the desktop player");
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
@@ -192,9 +214,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!autoplayOptions.shotsFolder.empty() && !autoplay)
+        return fail("--shots goes with --autoplay");
+    if (autoplay && scriptGiven) return fail("--autoplay plays without a script");
+
     std::ifstream file;
     std::istream* input = &std::cin;
-    if (scriptPath != "-") {
+    if (scriptPath != "-" && !autoplay) {
         file.open(scriptPath);
         if (!file) return fail("cannot read script " + scriptPath);
         input = &file;
@@ -213,8 +239,9 @@ int main(int argc, char** argv) {
     {
         GameSession session(options);
         session.launch();
+        if (autoplay) status = runner::runAutoplay(session, autoplayOptions);
         std::string line;
-        for (int number = 1; std::getline(*input, line); ++number) {
+        for (int number = 1; !autoplay && std::getline(*input, line); ++number) {
             std::string error;
             auto command = runner::parseScriptLine(line, error);
             if (!command) {
