@@ -1,9 +1,10 @@
 // The busiest frame of every screen and activity that solved store days
-// show, drawn at the tablet's two device sizes, with the rasteriser's fast
-// paths and through its general paths alone. The frames are found by
-// playing days with the test kit's solver: every frame of each day is drawn
-// once at 1024x768 and the slowest per screen is kept; then the day is
-// played again at each size and that frame drawn kSamples times. Counters
+// and the fun-zone games show, drawn at the tablet's two device sizes, with
+// the rasteriser's fast paths and through its general paths alone. The
+// frames are found by playing with the test kit's solver: every frame of
+// each play is drawn once at 1024x768 and the slowest per screen is kept;
+// then the play is repeated at each size and that frame drawn kSamples
+// times. Counters
 // give p50 and p99 per screen in milliseconds of CPU time; the label gives the worst p99
 // next to its goal (one core: 1.5 ms at 1024x768, 4 ms at 2048x1536).
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,8 +24,12 @@
 #include "app/GameSession.h"
 #include "engine/render/Rasterizer.h"
 #include "engine/scene/Director.h"
+#include "framework/ActivityLayer.h"
 #include "kit/DaySolver.h"
 #include "kit/FrameWatcher.h"
+#include "menus/LevelScreen2.h"
+#include "menus/LevelScreen3.h"
+#include "store/LevelScreen.h"
 
 namespace {
 
@@ -64,42 +70,87 @@ double cpuMilliseconds() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// One deterministic play: a seed and what is done with it.
+struct Play {
+    uint64_t seed = 1;
+    std::function<std::string(GameSession&)> run;
+};
+
+std::string playDay(GameSession& session) {
+    return kit::DaySolver(session).playDay();
+}
+
+// A fun-zone game opened from its icon on its map over the store, the way
+// the store's bubbles open it, and played to its win.
+std::function<std::string(GameSession&)> playFunZoneGame(
+    bool secondPage, int icon, std::string (kit::DaySolver::*solve)(const engine::Node*)) {
+    return [=](GameSession& session) -> std::string {
+        session.engine().director().replaceScene(LevelScreen::createScene());
+        session.stepFrame();
+        kit::DaySolver solver(session);
+        engine::Node* store = solver.findByClass("LevelScreen");
+        if (!store) return "no store";
+        std::shared_ptr<LevelMapBase> map;
+        if (secondPage)
+            map = LevelScreen3::create();
+        else
+            map = LevelScreen2::create();
+        openActivity(store, map);
+        solver.tapNode(map->icon(icon));
+        session.wait(0.6);
+        auto* game = dynamic_cast<ActivityLayer*>(map->getChildByTag(kActivityTag));
+        if (!game) return "the game did not open";
+        std::string fault = (solver.*solve)(game);
+        session.wait(1);
+        return fault;
+    };
+}
+
 struct Busiest {
-    uint64_t seed = 0, frame = 0;
+    size_t play = 0;
+    uint64_t frame = 0;
     double milliseconds = -1;
 };
 
-// Screen -> its busiest frame over the days that show something new.
-const std::map<std::string, Busiest>& busiestFrames() {
-    static const std::map<std::string, Busiest> frames = [] {
-        std::vector<uint64_t> seeds;
+struct Plan {
+    std::vector<Play> plays;
+    std::map<std::string, Busiest> busiest;  // screen -> its busiest frame
+};
+
+// The days that show something new and the fun-zone games, and the busiest
+// frame of each screen over them.
+const Plan& plan() {
+    static const Plan planned = [] {
+        Plan p;
         std::set<std::string> seen;
         for (uint64_t seed = 1; seed <= kSeedsTried; ++seed) {
             Played day({1024, 768}, seed);
             std::set<std::string> screens;
             kit::FrameWatcher watcher(
                 *day.session, [&] { screens.insert(kit::FrameWatcher::screenName(*day.session)); });
-            if (!kit::DaySolver(*day.session).playDay().empty()) continue;
+            if (!playDay(*day.session).empty()) continue;
             size_t before = seen.size();
             seen.insert(screens.begin(), screens.end());
-            if (seen.size() > before) seeds.push_back(seed);
+            if (seen.size() > before) p.plays.push_back({seed, playDay});
         }
-        std::map<std::string, Busiest> busiest;
+        p.plays.push_back({1, playFunZoneGame(false, 0, &kit::DaySolver::solveFoodCourt)});
+        p.plays.push_back({1, playFunZoneGame(true, 1, &kit::DaySolver::solveBag)});
+
         engine::Image target(1024, 768);
-        for (uint64_t seed : seeds) {
-            Played day({1024, 768}, seed);
-            kit::FrameWatcher watcher(*day.session, [&] {
+        for (size_t i = 0; i < p.plays.size(); ++i) {
+            Played played({1024, 768}, p.plays[i].seed);
+            kit::FrameWatcher watcher(*played.session, [&] {
                 double start = cpuMilliseconds();
-                day.session->engine().director().render(target);
+                played.session->engine().director().render(target);
                 double ms = cpuMilliseconds() - start;
-                Busiest& b = busiest[kit::FrameWatcher::screenName(*day.session)];
-                if (ms > b.milliseconds) b = {seed, day.session->frame(), ms};
+                Busiest& b = p.busiest[kit::FrameWatcher::screenName(*played.session)];
+                if (ms > b.milliseconds) b = {i, played.session->frame(), ms};
             });
-            kit::DaySolver(*day.session).playDay();
+            p.plays[i].run(*played.session);
         }
-        return busiest;
+        return p;
     }();
-    return frames;
+    return planned;
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -112,38 +163,38 @@ void BM_BusiestFrames(benchmark::State& state) {
     const engine::Size size{float(state.range(0)), float(state.range(1))};
     const bool fast = state.range(2) != 0;
     const double goal = size.width > 1024 ? 4.0 : 1.5;
-    const auto& busiest = busiestFrames();
-    if (busiest.empty()) {
-        state.SkipWithError("no seed plays a whole day");
+    const Plan& planned = plan();
+    if (planned.busiest.empty()) {
+        state.SkipWithError("nothing plays through");
         return;
     }
-    std::map<uint64_t, std::map<uint64_t, std::string>> bySeed;  // seed -> frame -> screen
-    for (const auto& [screen, b] : busiest)
-        bySeed[b.seed][b.frame] = screen;
+    std::map<size_t, std::map<uint64_t, std::string>> byPlay;  // play -> frame -> screen
+    for (const auto& [screen, b] : planned.busiest)
+        byPlay[b.play][b.frame] = screen;
 
     std::map<std::string, std::vector<double>> samples;
     std::string fault;
     engine::setRasterizerFastPaths(fast);
     for (auto _ : state) {
-        for (const auto& [seed, frames] : bySeed) {
-            Played day(size, seed);
+        for (const auto& [play, frames] : byPlay) {
+            Played played(size, planned.plays[play].seed);
             engine::Image target(int(size.width), int(size.height));
-            kit::FrameWatcher watcher(*day.session, [&] {
-                auto it = frames.find(day.session->frame());
+            kit::FrameWatcher watcher(*played.session, [&] {
+                auto it = frames.find(played.session->frame());
                 if (it == frames.end()) return;
-                if (kit::FrameWatcher::screenName(*day.session) != it->second) {
-                    fault = "seed " + std::to_string(seed) + " plays differently at this size";
+                if (kit::FrameWatcher::screenName(*played.session) != it->second) {
+                    fault = it->second + " plays differently at this size";
                     return;
                 }
                 std::vector<double>& times = samples[it->second];
                 for (int i = 0; i < kSamples; ++i) {
                     double start = cpuMilliseconds();
-                    day.session->engine().director().render(target);
+                    played.session->engine().director().render(target);
                     times.push_back(cpuMilliseconds() - start);
                     benchmark::DoNotOptimize(target.data());
                 }
             });
-            kit::DaySolver(*day.session).playDay();
+            planned.plays[play].run(*played.session);
         }
     }
     engine::setRasterizerFastPaths(true);

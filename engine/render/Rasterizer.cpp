@@ -338,6 +338,31 @@ void writeRuns(uint32_t* target, const uint32_t* row, const std::vector<Run>& ru
     }
 }
 
+// "Over" of one colour along a row (fades, coloured layers): the same
+// arithmetic as blendRow with the colour's factor worked out once.
+void blendColorOver(uint32_t* target, uint32_t color, int count) {
+    uint32_t inverse = 255 - alphaOf(color);
+    if (inverse == 0) {
+        std::fill(target, target + count, color);
+        return;
+    }
+    if (color == 0) return;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i factor = _mm_set1_epi16(short(inverse));
+    const __m128i source = _mm_set1_epi32(int(color));
+    for (; i + 4 <= count; i += 4) {
+        __m128i d = load(target + i);
+        __m128i low = divideBy255Wide(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), factor));
+        __m128i high = divideBy255Wide(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), factor));
+        store(target + i, _mm_adds_epu8(source, _mm_packus_epi16(low, high)));
+    }
+#endif
+    for (; i < count; ++i)
+        target[i] = addSaturated(color, scalePixel(target[i], inverse));
+}
+
 // Columns where target pixel i takes texel first + step * ((i + phase) /
 // factor): integer magnification, or its mirror, repeats every texel
 // `factor` times.
@@ -489,11 +514,9 @@ void drawTranslated(Setup& s) {
 
     if (s.pixels == nullptr) {
         std::vector<uint32_t> row(size_t(count), s.solid);
-        if (fastPathsEnabled.load(std::memory_order_relaxed) && s.kernel == BlendKernel::Over &&
-            alphaOf(s.solid) == 255) {
+        if (fastPathsEnabled.load(std::memory_order_relaxed) && s.kernel == BlendKernel::Over) {
             for (int64_t y = area.minY; y < area.maxY; ++y)
-                std::memcpy(s.target.data() + y * s.target.width() + area.minX, row.data(),
-                            size_t(count) * 4);
+                blendColorOver(s.target.data() + y * s.target.width() + area.minX, s.solid, count);
             return;
         }
         for (int64_t y = area.minY; y < area.maxY; ++y)
@@ -555,11 +578,11 @@ void drawAxisAligned(Setup& s) {
     std::optional<Repeat> repeat;
     if (fast && s.pixels != nullptr) repeat = repeatOf(columnTexels, count);
     bool useRuns = fast && s.tint.identity() && s.kernel == BlendKernel::Over;
-    bool opaque = s.pixels != nullptr ? s.sourceOpaque : alphaOf(s.solid) == 255;
+    bool opaque = s.sourceOpaque;
+    bool tintOnce = fast && s.pixels != nullptr && !s.tint.identity();
     std::vector<Run> runs;
 
     std::vector<uint32_t> sampled(size_t(count), s.solid);
-    if (useRuns && s.pixels == nullptr) findRuns(sampled.data(), count, opaque, runs);
     int64_t sampledRow = -1;
     for (int64_t y = rows.first; y < rows.last; ++y) {
         int64_t texelRow = rows.texel[size_t(y - s.area.minY)];
@@ -572,11 +595,18 @@ void drawAxisAligned(Setup& s) {
                 for (int i = 0; i < count; ++i)
                     sampled[size_t(i)] = source[columnTexels[i]];
             }
+            // Tinted once per texel row, not once per target row.
+            if (tintOnce) tintRow(sampled.data(), sampled.data(), count, s.tint);
             if (useRuns) findRuns(sampled.data(), count, opaque, runs);
             sampledRow = texelRow;
         }
-        if (useRuns) {
+        if (useRuns && s.pixels == nullptr) {
+            blendColorOver(s.target.data() + y * s.target.width() + columns.first, s.solid, count);
+        } else if (useRuns) {
             writeRuns(s.target.data() + y * s.target.width() + columns.first, sampled.data(), runs);
+        } else if (tintOnce) {
+            blendRow(s.target.data() + y * s.target.width() + columns.first, sampled.data(), count,
+                     s.kernel, s.blend);
         } else {
             s.emit(y, columns.first, sampled.data(), count);
         }
