@@ -78,8 +78,44 @@ uint64_t GameSession::frame() const {
     return engine_->director().getFrame();
 }
 
+// --- the script of a session ----------------------------------------------
+
+namespace {
+// Nine significant digits read back to the same float.
+std::string pointLine(const char* verb, Vec2 p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %.9g %.9g", verb, static_cast<double>(p.x),
+                  static_cast<double>(p.y));
+    return text;
+}
+}  // namespace
+
+void GameSession::recordScript(std::function<void(const std::string& line)> write) {
+    script_ = std::move(write);
+    framesSinceLine_ = 0;
+}
+
+void GameSession::flushScript() {
+    if (!script_ || framesSinceLine_ == 0) return;
+    // Seventeen digits: the runner's rounding gives back the same count.
+    char text[64];
+    std::snprintf(text, sizeof text, "wait %.17g",
+                  static_cast<double>(framesSinceLine_) * kFrameSeconds);
+    framesSinceLine_ = 0;
+    script_(text);
+}
+
+void GameSession::scriptLine(const std::string& line) {
+    if (!script_) return;
+    flushScript();
+    script_(line);
+}
+
+// --- the clock and the input -------------------------------------------------
+
 void GameSession::stepFrame() {
     engine_->director().step(kFrameSeconds);
+    if (script_) ++framesSinceLine_;
 }
 
 void GameSession::wait(double seconds) {
@@ -89,15 +125,20 @@ void GameSession::wait(double seconds) {
 }
 
 void GameSession::touchDown(Vec2 p) {
+    scriptLine(pointLine("down", p));
     engine_->director().touchBegan(p);
 }
 void GameSession::touchMove(Vec2 p) {
+    scriptLine(pointLine("move", p));
     engine_->director().touchMoved(p);
 }
 void GameSession::touchUp(Vec2 p) {
+    scriptLine(pointLine("up", p));
     engine_->director().touchEnded(p);
 }
 void GameSession::touchCancel(Vec2 p) {
+    // The runner has no cancelled touch.
+    scriptLine("# " + pointLine("cancel", p));
     engine_->director().touchCancelled(p);
 }
 
@@ -119,18 +160,22 @@ void GameSession::drag(Vec2 from, Vec2 to, double seconds) {
 }
 
 void GameSession::back() {
+    scriptLine("back");
     engine_->director().keyPressed(KeyCode::Back);
     engine_->director().keyReleased(KeyCode::Back);
 }
 
 void GameSession::enterBackground() {
+    scriptLine("background");
     app_->applicationDidEnterBackground();
 }
 void GameSession::enterForeground() {
+    scriptLine("foreground");
     app_->applicationWillEnterForeground();
 }
 
 bool GameSession::answerAlert(int buttonIndex) {
+    scriptLine("alert " + std::to_string(buttonIndex));
     auto* bridge = recordingAndroidBridge();
     if (!bridge || !bridge->dismissNewest(buttonIndex)) return false;
     // The dismissal travels the main-thread hand-off; this is the main thread.
@@ -139,22 +184,28 @@ bool GameSession::answerAlert(int buttonIndex) {
 }
 
 void GameSession::setRewardedAdAvailable(bool available) {
+    scriptLine(available ? "ad ready" : "ad missing");
     if (auto* network = simulatedAdNetwork()) network->setRewardedAvailable(available);
 }
 
 void GameSession::deliverAdReward() {
+    scriptLine("ad reward");
     if (auto* network = simulatedAdNetwork()) network->deliverReward();
 }
 
 void GameSession::setAdsOnline(bool online) {
+    // The runner can only take the network away.
+    scriptLine(online ? "# ad online" : "ad offline");
     if (auto* network = simulatedAdNetwork()) network->setOnline(online);
 }
 
 void GameSession::holdFullScreenAds() {
+    scriptLine("ad hold");
     if (auto* network = simulatedAdNetwork()) network->setFullScreenSeconds(-1);
 }
 
 void GameSession::closeFullScreenAd() {
+    scriptLine("ad close");
     if (auto* network = simulatedAdNetwork()) network->closeFullScreen();
 }
 

@@ -6,6 +6,7 @@
 // The headless runner, the test kit and the desktop player all use it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,13 @@ class GameSession {
     void holdFullScreenAds();
     void closeFullScreenAd();
 
+    // From now on every input is written as a line of the runner's script,
+    // after a "wait" for the frames stepped since the line before, so the
+    // runner replays the session exactly (an empty function stops it).
+    void recordScript(std::function<void(const std::string& line)> write);
+    // Writes the wait for the frames stepped since the last line.
+    void flushScript();
+
     // The whole state as one JSON object (the runner's dump format).
     engine::Json dump() const;
     static engine::Json describeNode(const engine::Node& node);
@@ -80,7 +88,11 @@ class GameSession {
     bool saveScreenshot(const std::string& path);
 
   private:
+    void scriptLine(const std::string& line);
+
     SessionOptions options_;
+    std::function<void(const std::string&)> script_;
+    uint64_t framesSinceLine_ = 0;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<AppDelegate> app_;
 };

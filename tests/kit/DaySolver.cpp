@@ -193,6 +193,13 @@ const ActivitySolver kSolvers[] = {
     {kBagView, &DaySolver::solveBag, 0},
     {kFoodCourt, &DaySolver::solveFoodCourt, 0},
     {kColdDrinkView, &DaySolver::solveColdDrink, 0},
+    {kFruitView, &DaySolver::solveFruit, 0},
+    {kLightView, &DaySolver::solveLight, 0},
+    {kCandyMixture, &DaySolver::solveCandyMixture, 0},
+    {kTrollyView, &DaySolver::solveTrolly, 0},
+    {kCakeView, &DaySolver::solveCake, 0},
+    {kToyView, &DaySolver::solveToy, 0},
+    {kSaleBoard, &DaySolver::solveSaleBoard, 0},
 };
 
 }  // namespace
@@ -280,7 +287,9 @@ std::string DaySolver::doManagerTask(int slot) {
     wait(0.6);
     tapNode(next);
     wait(0.1);
-    if (findByClass(entry->className)) return entry->className + " stays open";
+    // The sale board returns into the store 2 s after its next button.
+    if (!waitUntil([&] { return findByClass(entry->className) == nullptr; }, 3))
+        return entry->className + " stays open";
     return {};
 }
 

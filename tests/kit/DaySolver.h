@@ -66,12 +66,17 @@ class DaySolver {
     std::string solveVegetablesToCounter(const engine::Node* layer);
     std::string solveVegetableReplacement(const engine::Node* layer);
     std::string solveFireSafty(const engine::Node* layer);
+    std::string solveSaleBoard(const engine::Node* layer);
     std::string solvePicking(const engine::Node* layer);
     std::string solveWeighing(const engine::Node* layer);
     // The notes into the slot, the wanted button, the drink to the customer,
     // the next button.
     std::string solveColdDrink(const engine::Node* layer);
     std::string solveCheckout(const engine::Node* layer, Payment payment);
+    std::string solveCandyMixture(const engine::Node* layer);
+    std::string solveTrolly(const engine::Node* layer);
+    // Serves the cake customer to the end: its layer closes by the next button.
+    std::string solveCake(const engine::Node* layer);
     // Bag packing: one tool from the belt into the bag that wants it, and
     // the whole game to its win (the next button showing).
     std::string packBag(const engine::Node* layer);
@@ -81,6 +86,21 @@ class DaySolver {
     std::string fillFoodTray(const engine::Node* layer);
     std::string serveFoodTray(const engine::Node* layer);
     std::string solveFoodCourt(const engine::Node* layer);
+    // Eight wanted fruits from the shelves into the basket; returns with the
+    // next button showing.
+    std::string solveFruit(const engine::Node* layer);
+    // The tutorial, then one level won and Next; the game plays on.
+    std::string solveLight(const engine::Node* layer);
+
+    // --- the fun zone ------------------------------------------------------------------
+    // From the store: opens the map that holds the game of the code from its
+    // store bubble, opens the game from its icon, plays it with its solver,
+    // leaves it (its next button, or the previous button and the leave
+    // confirmation) and goes back from the map to the store.
+    std::string playFunZoneGame(int code);
+    // The three broken toys in turn: needle over the stitches, parts onto
+    // their places, towel over the checkpoints the layer reports.
+    std::string solveToy(const engine::Node* layer);
 
     // --- input ---------------------------------------------------------------------------
     void tap(engine::Vec2 point) { session_.tap(point); }

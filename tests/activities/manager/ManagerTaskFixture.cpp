@@ -160,4 +160,10 @@ void ManagerTaskFixture::solveFireSafty(const engine::Node* layer) {
     EXPECT_EQ(kit::DaySolver(session()).solveFireSafty(layer), "");
 }
 
+// --- toy repair -----------------------------------------------------------------------------
+
+void ManagerTaskFixture::solveToyView(const engine::Node* layer) {
+    EXPECT_EQ(kit::DaySolver(session()).solveToy(layer), "");
+}
+
 }  // namespace managertest
