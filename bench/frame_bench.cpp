@@ -22,14 +22,12 @@
 #include <vector>
 
 #include "app/GameSession.h"
+#include "app/Globals.h"
 #include "engine/render/Rasterizer.h"
 #include "engine/scene/Director.h"
-#include "framework/ActivityLayer.h"
+#include "framework/ActivityRegistry.h"
 #include "kit/DaySolver.h"
 #include "kit/FrameWatcher.h"
-#include "menus/LevelScreen2.h"
-#include "menus/LevelScreen3.h"
-#include "store/LevelScreen.h"
 
 namespace {
 
@@ -80,30 +78,16 @@ std::string playDay(GameSession& session) {
     return kit::DaySolver(session).playDay();
 }
 
-// A fun-zone game opened from its icon on its map over the store, the way
-// the store's bubbles open it, and played to its win.
-std::function<std::string(GameSession&)> playFunZoneGame(
-    bool secondPage, int icon, std::string (kit::DaySolver::*solve)(const engine::Node*)) {
-    return [=](GameSession& session) -> std::string {
-        session.engine().director().replaceScene(LevelScreen::createScene());
-        session.stepFrame();
-        kit::DaySolver solver(session);
-        engine::Node* store = solver.findByClass("LevelScreen");
-        if (!store) return "no store";
-        std::shared_ptr<LevelMapBase> map;
-        if (secondPage)
-            map = LevelScreen3::create();
-        else
-            map = LevelScreen2::create();
-        openActivity(store, map);
-        solver.tapNode(map->icon(icon));
-        session.wait(0.6);
-        auto* game = dynamic_cast<ActivityLayer*>(map->getChildByTag(kActivityTag));
-        if (!game) return "the game did not open";
-        std::string fault = (solver.*solve)(game);
-        session.wait(1);
-        return fault;
-    };
+// From a store day with its floor clean, every fun-zone game in the build,
+// each opened from its store bubble and map and played to its end.
+std::string playFunZone(GameSession& session) {
+    kit::DaySolver solver(session);
+    std::string fault = solver.enterStore();
+    if (fault.empty()) fault = solver.cleanFloor();
+    for (int code = kFoodCourt; code <= kFruitView && fault.empty(); ++code) {
+        if (ActivityRegistry::find(code)) fault = solver.playFunZoneGame(code);
+    }
+    return fault;
 }
 
 struct Busiest {
@@ -133,8 +117,7 @@ const Plan& plan() {
             seen.insert(screens.begin(), screens.end());
             if (seen.size() > before) p.plays.push_back({seed, playDay});
         }
-        p.plays.push_back({1, playFunZoneGame(false, 0, &kit::DaySolver::solveFoodCourt)});
-        p.plays.push_back({1, playFunZoneGame(true, 1, &kit::DaySolver::solveBag)});
+        p.plays.push_back({3, playFunZone});
 
         engine::Image target(1024, 768);
         for (size_t i = 0; i < p.plays.size(); ++i) {

@@ -111,6 +111,8 @@ TEST(RasterizerFastPaths, EveryCaseDrawsWhatTheGeneralPathsDraw) {
         {"scale 0.5", {0.5f, 0, 0, 0.5f, 7, 7}, {}},
         {"scale 2.0001", {2.0001f, 0, 0, 2.0001f, 7, 7}, {}},
         {"flipped x at 2", {-2, 0, 0, 2, 110, 10}, {}},
+        {"flipped x at 2, odd offset", {-2, 0, 0, 2, 111, 10}, {}},
+        {"flipped x at 2, fractional offset", {-2, 0, 0, 2, 110.6f, 10}, {}},
         {"flipped y at 2", {2, 0, 0, -2, 10, 80}, {}},
         {"flipped both at 3", {-3, 0, 0, -3, 130, 100}, {}},
         {"flipped x at 1", {-1, 0, 0, 1, 60, 10}, {}},
