@@ -299,7 +299,7 @@ std::vector<uint8_t> makeFamilySound(SoundFamily family, std::string_view name, 
     sampleRate = std::clamp(sampleRate, 8000, 192000);
     const auto count = static_cast<size_t>(std::lround(static_cast<double>(seconds) * sampleRate));
     const uint64_t hash = fnv1a(lowerFileName(name));
-    // Within a whole tone either way, in quarter tones; music keeps its key.
+    // Within a semitone either way, in quarter tones; music keeps its key.
     const double pitch =
         family == SoundFamily::Music ? 1.0 : std::exp2((static_cast<int>(hash % 5) - 2) / 24.0);
     const int musicSteps = std::max(1, static_cast<int>(std::lround(seconds / kMusicStepSeconds)));
