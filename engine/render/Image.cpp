@@ -362,14 +362,6 @@ void filterRow(int type, const uint8_t* current, const uint8_t* previous, size_t
     }
 }
 
-// The usual heuristic: the filter whose output, read as signed bytes, has
-// the smallest sum of magnitudes.
-uint64_t filterCost(const uint8_t* filtered, size_t length) {
-    uint64_t cost = 0;
-    for (size_t i = 0; i < length; ++i)
-        cost += uint64_t(std::abs(int(int8_t(filtered[i]))));
-    return cost;
-}
 
 }  // namespace
 
@@ -381,7 +373,7 @@ std::vector<uint8_t> encodePng(const Image& image) {
 
     std::vector<uint8_t> filtered;
     filtered.reserve((rowBytes + 1) * height);
-    std::vector<uint8_t> current(rowBytes), previous(rowBytes), candidate(rowBytes), best(rowBytes);
+    std::vector<uint8_t> current(rowBytes), previous(rowBytes), candidate(rowBytes);
     for (size_t y = 0; y < height; ++y) {
         const uint32_t* source = image.row(int(y));
         for (size_t x = 0; x < width; ++x) {
@@ -392,20 +384,14 @@ std::vector<uint8_t> encodePng(const Image& image) {
             p[2] = c.b;
             p[3] = c.a;
         }
-        int bestType = 0;
-        uint64_t bestCost = UINT64_MAX;
-        for (int type = 0; type <= 4; ++type) {
-            filterRow(type, current.data(), y > 0 ? previous.data() : nullptr, rowBytes,
-                      candidate.data());
-            uint64_t cost = filterCost(candidate.data(), rowBytes);
-            if (cost < bestCost) {
-                bestCost = cost;
-                bestType = type;
-                best.swap(candidate);
-            }
-        }
-        filtered.push_back(uint8_t(bestType));
-        filtered.insert(filtered.end(), best.begin(), best.end());
+        // One filter for every row, not the best of five per row: "up" for
+        // all but the first (a frame repeats itself down the screen far more
+        // than along a row), which has no row above and takes "sub".
+        const int type = y > 0 ? 2 : 1;
+        filterRow(type, current.data(), y > 0 ? previous.data() : nullptr, rowBytes,
+                  candidate.data());
+        filtered.push_back(uint8_t(type));
+        filtered.insert(filtered.end(), candidate.begin(), candidate.end());
         previous.swap(current);
     }
 
@@ -420,7 +406,7 @@ std::vector<uint8_t> encodePng(const Image& image) {
     std::vector<uint8_t> header;
     appendBigEndian32(header, uint32_t(width));
     appendBigEndian32(header, uint32_t(height));
-    // 8 bits per channel, colour type 6 (RGBA), deflate, adaptive filters, no interlace.
+    // 8 bits per channel, colour type 6 (RGBA), deflate, filter method 0, no interlace.
     header.insert(header.end(), {8, 6, 0, 0, 0});
     appendChunk(out, "IHDR", header.data(), header.size());
     appendChunk(out, "IDAT", compressed.data(), compressedLength);
