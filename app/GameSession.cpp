@@ -1,7 +1,9 @@
 #include "app/GameSession.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/AdNetwork.h"
@@ -29,6 +31,24 @@ std::string defaultAssetRoot() {
     return "assets";
 #endif
 }
+
+namespace {
+// The shortest text that the runner reads back (strtod, then a cast to
+// float) as this very float.
+std::string scriptNumber(float value) {
+    char text[48];
+    auto [end, error] = std::to_chars(text, text + sizeof text - 1, value);
+    *end = 0;
+    if (error == std::errc() && static_cast<float>(std::strtod(text, nullptr)) == value)
+        return text;
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
+
+std::string pointLine(const char* verb, Vec2 p) {
+    return std::string(verb) + " " + scriptNumber(p.x) + " " + scriptNumber(p.y);
+}
+}  // namespace
 
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
     EngineOptions engineOptions;
@@ -80,6 +100,7 @@ uint64_t GameSession::frame() const {
 
 void GameSession::stepFrame() {
     engine_->director().step(kFrameSeconds);
+    if (observer_) observer_->frameStepped();
 }
 
 void GameSession::wait(double seconds) {
@@ -89,15 +110,19 @@ void GameSession::wait(double seconds) {
 }
 
 void GameSession::touchDown(Vec2 p) {
+    if (observer_) observer_->inputGiven(pointLine("down", p));
     engine_->director().touchBegan(p);
 }
 void GameSession::touchMove(Vec2 p) {
+    if (observer_) observer_->inputGiven(pointLine("move", p));
     engine_->director().touchMoved(p);
 }
 void GameSession::touchUp(Vec2 p) {
+    if (observer_) observer_->inputGiven(pointLine("up", p));
     engine_->director().touchEnded(p);
 }
 void GameSession::touchCancel(Vec2 p) {
+    if (observer_) observer_->inputGiven("# " + pointLine("touch cancelled at", p));
     engine_->director().touchCancelled(p);
 }
 
@@ -119,18 +144,22 @@ void GameSession::drag(Vec2 from, Vec2 to, double seconds) {
 }
 
 void GameSession::back() {
+    if (observer_) observer_->inputGiven("back");
     engine_->director().keyPressed(KeyCode::Back);
     engine_->director().keyReleased(KeyCode::Back);
 }
 
 void GameSession::enterBackground() {
+    if (observer_) observer_->inputGiven("background");
     app_->applicationDidEnterBackground();
 }
 void GameSession::enterForeground() {
+    if (observer_) observer_->inputGiven("foreground");
     app_->applicationWillEnterForeground();
 }
 
 bool GameSession::answerAlert(int buttonIndex) {
+    if (observer_) observer_->inputGiven("alert " + std::to_string(buttonIndex));
     auto* bridge = recordingAndroidBridge();
     if (!bridge || !bridge->dismissNewest(buttonIndex)) return false;
     // The dismissal travels the main-thread hand-off; this is the main thread.
@@ -139,22 +168,27 @@ bool GameSession::answerAlert(int buttonIndex) {
 }
 
 void GameSession::setRewardedAdAvailable(bool available) {
+    if (observer_) observer_->inputGiven(available ? "ad ready" : "ad missing");
     if (auto* network = simulatedAdNetwork()) network->setRewardedAvailable(available);
 }
 
 void GameSession::deliverAdReward() {
+    if (observer_) observer_->inputGiven("ad reward");
     if (auto* network = simulatedAdNetwork()) network->deliverReward();
 }
 
 void GameSession::setAdsOnline(bool online) {
+    if (observer_) observer_->inputGiven(online ? "# ads back online" : "ad offline");
     if (auto* network = simulatedAdNetwork()) network->setOnline(online);
 }
 
 void GameSession::holdFullScreenAds() {
+    if (observer_) observer_->inputGiven("ad hold");
     if (auto* network = simulatedAdNetwork()) network->setFullScreenSeconds(-1);
 }
 
 void GameSession::closeFullScreenAd() {
+    if (observer_) observer_->inputGiven("ad close");
     if (auto* network = simulatedAdNetwork()) network->closeFullScreen();
 }
 

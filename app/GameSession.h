@@ -19,6 +19,16 @@ class Image;
 class Node;
 }  // namespace engine
 
+// Sees every input a session is given, as the runner's script line that
+// gives it again, and every frame stepped: a recording of what a driver did
+// replays exactly in the runner.
+class SessionInputObserver {
+  public:
+    virtual ~SessionInputObserver() = default;
+    virtual void inputGiven(const std::string& scriptLine) = 0;
+    virtual void frameStepped() = 0;
+};
+
 struct SessionOptions {
     engine::Size frameSize{1024, 768};  // device pixels
     uint64_t seed = 1;
@@ -72,6 +82,10 @@ class GameSession {
     void holdFullScreenAds();
     void closeFullScreenAd();
 
+    // Not owned; null stops the observing. Input the runner has no line for
+    // (a cancelled touch, ads coming back online) is reported as a comment.
+    void setInputObserver(SessionInputObserver* observer) { observer_ = observer; }
+
     // The whole state as one JSON object (the runner's dump format).
     engine::Json dump() const;
     static engine::Json describeNode(const engine::Node& node);
@@ -83,6 +97,7 @@ class GameSession {
     SessionOptions options_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<AppDelegate> app_;
+    SessionInputObserver* observer_ = nullptr;
 };
 
 // The asset root compiled into the build.
