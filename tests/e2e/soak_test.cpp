@@ -6,13 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "app/Globals.h"
 #include "engine/base/Json.h"
+#include "framework/ActivityRegistry.h"
 #include "kit/Soak.h"
 #include "kit/TempFolder.h"
+#include "kit/TestActivity.h"
 
 namespace {
 
@@ -23,25 +27,42 @@ using kit::SoakResult;
 constexpr int kSliceSeeds = 10;
 constexpr int kSliceEvents = 4000;
 
+// Where a failing seed's script goes: ZESTORA_SOAK_OUT, else a folder under
+// the system temp folder.
+std::string failureFolder() {
+    const char* named = std::getenv("ZESTORA_SOAK_OUT");
+    auto folder = named && *named ? std::filesystem::path(named)
+                                  : std::filesystem::temp_directory_path() / "zestora-soak";
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
 void soakSlice(engine::Size size) {
     std::set<std::string> reached;
+    std::string sizeText = std::to_string(static_cast<int>(size.width)) + "x" +
+                           std::to_string(static_cast<int>(size.height));
     for (uint64_t seed = 1; seed <= kSliceSeeds; ++seed) {
         kit::TempFolder data;
+        std::ostringstream script;
         SoakOptions options;
         options.seed = seed;
         options.events = kSliceEvents;
         options.size = size;
         options.dataFolder = data.path();
+        options.script = &script;
         Soak soak(options);
         SoakResult result = soak.run();
-        EXPECT_EQ(result.fault, "")
-            << "seed " << seed << " (zestora-soak --first-seed " << seed << " --seeds 1 --events "
-            << kSliceEvents << " --size WxH --out DIR keeps its script)";
+        if (!result.fault.empty()) {
+            std::string path =
+                failureFolder() + "/soak-" + sizeText + "-seed" + std::to_string(seed) + ".txt";
+            std::ofstream(path) << script.str();
+            ADD_FAILURE() << "seed " << seed << " on " << sizeText << ": " << result.fault
+                          << "\nscript: " << path;
+        }
         reached.insert(result.reached.begin(), result.reached.end());
     }
     for (const std::string& screen : Soak::reachableScreens())
-        EXPECT_TRUE(reached.count(screen))
-            << screen << " never reached on " << size.width << "x" << size.height;
+        EXPECT_TRUE(reached.count(screen)) << screen << " never reached on " << sizeText;
 }
 
 TEST(SoakTest, SliceOnThePhoneClass) {
@@ -50,6 +71,38 @@ TEST(SoakTest, SliceOnThePhoneClass) {
 
 TEST(SoakTest, SliceOnTheTabletClass) {
     soakSlice({1024, 768});
+}
+
+// A fun-zone game that forgets to clear SelectedLevel when it closes.
+class ForgetfulGame : public kit::TestActivity {
+  public:
+    using TestActivity::TestActivity;
+    std::string className() const override { return "ForgetfulGame"; }
+    void PopView() override { removeFromParent(); }
+};
+
+TEST(SoakTest, FindsAGameThatLeavesItsCodeBehind) {
+    std::optional<ActivityEntry> previous;
+    if (const ActivityEntry* entry = ActivityRegistry::find(kFruitView)) previous = *entry;
+    ActivityRegistry::add({kFruitView, "ForgetfulGame", []() -> std::shared_ptr<ActivityLayer> {
+                               ActivityTraits traits;
+                               traits.code = kFruitView;
+                               traits.pop = PopKind::FunZone;
+                               auto game = std::make_shared<ForgetfulGame>(traits);
+                               return game->init() ? game : nullptr;
+                           }});
+    kit::TempFolder data;
+    SoakOptions options;
+    options.events = 4000;
+    options.dataFolder = data.path();
+    SoakResult result = Soak(options).run();
+    if (previous)
+        ActivityRegistry::add(*previous);
+    else
+        ActivityRegistry::remove(kFruitView);
+    EXPECT_TRUE(result.reached.count("ForgetfulGame"));
+    EXPECT_NE(result.fault.find("SelectedLevel 18 names no open activity"), std::string::npos)
+        << result.fault;
 }
 
 TEST(SoakTest, RecordedScriptReplaysToTheSameDump) {

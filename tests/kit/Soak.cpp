@@ -156,13 +156,6 @@ Node* openLayerOf(const Node* node) {
     return node ? node->getChildByTag(kActivityTag) : nullptr;
 }
 
-bool anyActivityTag(const Node* node) {
-    if (node->getTag() == kActivityTag) return true;
-    for (const auto& child : node->getChildren())
-        if (anyActivityTag(child.get())) return true;
-    return false;
-}
-
 }  // namespace
 
 // --- [driver] -----------------------------------------------------------------------
@@ -178,10 +171,11 @@ class Soak::Driver {
           writer_(options.script, [this] { onFrame(); }) {}
 
     void run() {
-        writer_.comment("zestora-soak seed " + std::to_string(options_.seed) + " on " +
-                        std::to_string(static_cast<int>(options_.size.width)) + "x" +
-                        std::to_string(static_cast<int>(options_.size.height)) +
-                        ": zestora-run --size WxH --seed SEED replays it");
+        std::string size = std::to_string(static_cast<int>(options_.size.width)) + "x" +
+                           std::to_string(static_cast<int>(options_.size.height));
+        std::string seed = std::to_string(options_.seed);
+        writer_.comment("zestora-soak seed " + seed + " on " + size +
+                        "; replay: zestora-run --size " + size + " --seed " + seed + " THIS_FILE");
         session_.setInputObserver(&writer_);
         firstDay_ = lastDay_ = settingsDay();
         progressAt_ = session_.time();
@@ -705,21 +699,26 @@ class Soak::Driver {
                             screenNow();
             return;
         }
-        // A code in SelectedLevel with nothing open may be an opening or a
-        // closing in flight: only one that stays is a fault.
-        if (SelectedLevel == 0 || activityTagged()) return;
+        // SelectedLevel names the open activity. A code with no such activity
+        // may be an opening or a closing in flight: only one that stays is a
+        // fault.
+        if (codeIsOpen()) return;
         int code = SelectedLevel;
         for (int frame = 0; frame < static_cast<int>(kStrayCodeSeconds * 60); ++frame) {
             session_.stepFrame();
-            if (SelectedLevel == 0 || activityTagged()) return;
+            if (codeIsOpen()) return;
         }
-        result_.fault =
-            "SelectedLevel " + std::to_string(code) + " with no activity layer open for " +
-            std::to_string(static_cast<int>(kStrayCodeSeconds)) + " s on " + screenNow();
+        result_.fault = "SelectedLevel " + std::to_string(code) + " names no open activity for " +
+                        std::to_string(static_cast<int>(kStrayCodeSeconds)) + " s on " +
+                        screenNow();
     }
-    bool activityTagged() const {
-        engine::Scene* running = scene();
-        return running && anyActivityTag(running);
+    bool codeIsOpen() const {
+        if (SelectedLevel == 0) return true;
+        for (Node* at = openLayerOf(store()); at; at = openLayerOf(at))
+            if (auto* activity = dynamic_cast<ActivityLayer*>(at);
+                activity && activity->traits().code == SelectedLevel)
+                return true;
+        return false;
     }
 
     GameSession& session_;

@@ -14,7 +14,7 @@
 // zestora-run up to the fault.
 //
 // A fault is an exception, or a broken invariant: the day count going
-// back, SelectedLevel holding a code with no activity layer open, or the
+// back, SelectedLevel naming no open activity for seconds on end, or the
 // game staying on one screen with no way forward. A crash or a sanitizer
 // report ends the process; the script on disk is complete up to it.
 
