@@ -379,8 +379,22 @@ class Soak::Driver {
             case store::kPhaseCustomers:
                 return playCustomers();
             default:
-                return detour(day_.closeDay());
+                return playClosing();
         }
+    }
+
+    // The closed sign: the day solver's whole step through the night, or
+    // only the tap, so that the day change gets random input too.
+    void playClosing() {
+        if (random_.chance(kWholeStepChance)) return detour(day_.closeDay());
+        engine::Json state = day_.storeState();
+        Node* sign = day_.findByName("Sign");
+        if (!sign || !state.get("signShowing").asBool() ||
+            state.get("signFace").asString() != "Open2.png")
+            return day_.wait(0.5);
+        day_.wait(0.2);
+        day_.tapNode(sign);
+        day_.wait(0.5);
     }
 
     // A day whose draw holds a task that is not built has no way to its
