@@ -310,7 +310,9 @@ class Soak::Driver {
     }
 
     void detour(const std::string& fault) {
-        if (!fault.empty()) ++result_.solverDetours;
+        if (fault.empty()) return;
+        ++result_.solverDetours;
+        if (options_.trace) *options_.trace << "  off the solver's path: " << fault << '\n';
     }
 
     // The exit prompt is kept; an activity left by random input is left.
@@ -544,7 +546,7 @@ class Soak::Driver {
         std::string fault = code == kBillPayView ? day_.solveCheckout(activity, nextPayment())
                                                  : day_.solveOpenActivity(code, activity);
         if (!fault.empty()) {
-            ++result_.solverDetours;
+            detour(fault);
             markDirty(activity);
             return;
         }

@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "usage: zestora-soak [--seeds N] [--events N] [--first-seed S] [--size WxH] [--out DIR]\n"
     "                    [--trace]\n"
     "Soaks the game headless: N seeds from S, each sending N input events, on the\n"
-    "given device size (default: a phone and a tablet size, each with every seed).\n"
+    "given device size (repeatable; default: a phone and a tablet size, each with\n"
+    "every seed).\n"
     "The script of a failing seed is kept in DIR (replay: zestora-run --size WxH\n"
     "--seed SEED SCRIPT). --trace writes each step of the way forward to standard error.\n";
 
