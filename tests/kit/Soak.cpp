@@ -44,10 +44,26 @@ namespace {
 constexpr double kBurstChance = 0.25;
 constexpr int kBurstEvents = 6;
 // Weights of the kinds of random input.
-enum class Kind { TapNode, TapPoint, Drag, LooseTouch, Back, Switch, Answer, Ad, Wait, Count };
-constexpr int kKindWeights[] = {30, 8, 18, 6, 8, 4, 6, 8, 8};
-// The back key in the store itself leads home and loses the day: rarer there.
-constexpr int kStoreBackWeight = 1;
+enum class Kind {
+    TapNode,
+    TapPoint,
+    Drag,
+    LooseTouch,
+    HeldTouch,
+    Back,
+    Switch,
+    Answer,
+    Ad,
+    Wait,
+    Count
+};
+constexpr int kKindWeights[] = {30, 8, 18, 6, 4, 8, 4, 6, 8, 8};
+// In the store itself the back key and the home button lead to the title and
+// lose the day: random input leaves them out there (the soak's own trips
+// home, for a new draw or at kHomeChance, use them).
+constexpr int kStoreBackWeight = 0;
+// A level map leaves the back key to the store, so there too it is rare.
+constexpr int kMapBackWeight = 1;
 // Out of the exit prompts it answers at random, the soak quits at one in
 // this many (the run ends there).
 constexpr int kQuitOneIn = 40;
@@ -55,7 +71,7 @@ constexpr int kQuitOneIn = 40;
 // rest of the run.
 constexpr int kOfflineOneIn = 60;
 // In the store, the chance of a visit to a level map, of the home button.
-constexpr double kMapChance = 0.03, kMapChanceUnseen = 0.3, kHomeChance = 0.01;
+constexpr double kMapChance = 0.005, kMapChanceUnseen = 0.3, kHomeChance = 0.003;
 // On a map, the chance of the back button instead of a game.
 constexpr double kMapBackChance = 0.3;
 // Of the steps that open a pending task or a waiting customer, the share
@@ -412,6 +428,20 @@ class Soak::Driver {
         return leaveDraw_;
     }
 
+    // The same for the customers, once they are drawn.
+    bool deadCustomers() {
+        LevelScreen* screen = store();
+        std::vector<int> drawn = day_.storeSlots("customers");
+        if (drawn.empty()) return false;
+        if (customersDecidedStore_.lock().get() == screen) return leaveCustomers_;
+        customersDecidedStore_ = screen->shared_from_this();
+        bool dead = false;
+        for (int slot : drawn)
+            dead = dead || !DaySolver::isBuiltCustomerSlot(slot);
+        leaveCustomers_ = dead && !random_.chance(kPlayDeadDrawChance);
+        return leaveCustomers_;
+    }
+
     void playOpening() {
         engine::Json state = day_.storeState();
         if (state.get("clockShowing").asBool()) {
@@ -464,6 +494,7 @@ class Soak::Driver {
         engine::Json state = day_.storeState();
         if (state.get("signShowing").asBool() && state.get("signFace").asString() == "Open1.png")
             return detour(day_.openShop());
+        if (deadCustomers()) return goHome();
         std::vector<int> waiting = day_.storeSlots("waiting");
         int slot = chooseSlot(waiting, customerActivityCode);
         if (slot < 0) return waiting.empty() ? day_.wait(0.5) : goHome();
@@ -582,8 +613,10 @@ class Soak::Driver {
     // A visible node of the running scene with a box on the screen.
     Node* randomNode() {
         engine::Size win = session_.engine().director().getWinSize();
+        bool onStore = store() && !topLayer();
         auto nodes = day_.findAll([&](const Node& n) {
             if (!n.isVisible() || n.getOpacity() == 0) return false;
+            if (onStore && n.getName() == "HomeButton") return false;
             engine::Rect box = n.getWorldBoundingBox();
             return box.size.width > 0 && box.size.height > 0 && box.midX() >= 0 &&
                    box.midX() <= win.width && box.midY() >= 0 && box.midY() <= win.height;
@@ -601,7 +634,8 @@ class Soak::Driver {
     Kind randomKind() {
         int weights[static_cast<int>(Kind::Count)];
         std::copy(std::begin(kKindWeights), std::end(kKindWeights), weights);
-        if (store() && !topLayer()) weights[static_cast<int>(Kind::Back)] = kStoreBackWeight;
+        if (store() && !dynamic_cast<ActivityLayer*>(topLayer()))
+            weights[static_cast<int>(Kind::Back)] = topLayer() ? kMapBackWeight : kStoreBackWeight;
         int total = 0;
         for (int w : weights)
             total += w;
@@ -648,6 +682,18 @@ class Soak::Driver {
                     session_.touchMove(at);
                 }
                 session_.touchUp(random_.chance(0.7) ? at : randomPoint());
+                return;
+            }
+            case Kind::HeldTouch: {
+                // A finger resting on the screen while something else
+                // happens: a key, a switch, a dialog answer, an ad.
+                session_.touchDown(randomTarget());
+                static constexpr Kind kMeanwhile[] = {Kind::Back, Kind::Switch, Kind::Answer,
+                                                      Kind::Ad, Kind::Wait};
+                Kind meanwhile = kMeanwhile[random_.below(std::size(kMeanwhile))];
+                if (meanwhile == Kind::Back && store() && !topLayer()) meanwhile = Kind::Wait;
+                inject(meanwhile);
+                session_.touchUp(randomTarget());
                 return;
             }
             case Kind::Back:
@@ -744,8 +790,8 @@ class Soak::Driver {
     SoakRandom random_;
     ScriptWriter writer_;
     std::vector<std::weak_ptr<Node>> dirty_;
-    std::weak_ptr<Node> decidedStore_;
-    bool leaveDraw_ = false;
+    std::weak_ptr<Node> decidedStore_, customersDecidedStore_;
+    bool leaveDraw_ = false, leaveCustomers_ = false;
     int firstDay_ = 0, lastDay_ = 0;
     int payments_ = 0;
     std::string progressMark_;
