@@ -2,6 +2,7 @@
 // free of faults and together reaching every built screen; and the script a
 // soak records, replayed in the headless runner, reaching the very same
 // state.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,26 @@ TEST(SoakTest, FindsAGameThatLeavesItsCodeBehind) {
         << result.fault;
 }
 
+// The dump with the text and box of the store clock's time label left out:
+// that label shows the device's local time, which the runner reads as the
+// game does.
+engine::Json withoutLocalTime(const engine::Json& value) {
+    if (value.isArray()) {
+        engine::Json out = engine::Json::array();
+        for (const engine::Json& each : value.asArray())
+            out.push(withoutLocalTime(each));
+        return out;
+    }
+    if (!value.isObject()) return value;
+    bool timeLabel = value.get("name").asString() == "TimeLabel";
+    engine::Json out = engine::Json::object();
+    for (const auto& [key, member] : value.asObject())
+        out.appendMember(key, timeLabel && (key == "text" || key == "box")
+                                  ? engine::Json()
+                                  : withoutLocalTime(member));
+    return out;
+}
+
 TEST(SoakTest, RecordedScriptReplaysToTheSameDump) {
     std::string runner = ZESTORA_RUNNER_PATH;
     if (runner.empty()) GTEST_SKIP() << "no runner in this build";
@@ -124,7 +145,7 @@ TEST(SoakTest, RecordedScriptReplaysToTheSameDump) {
     SoakResult result = soak.run();
     ASSERT_EQ(result.fault, "");
     ASSERT_GT(result.randomEvents, 0);
-    std::string soakDump = soak.session().dump().dump();
+    engine::Json soakDump = soak.session().dump();
 
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
@@ -138,7 +159,17 @@ TEST(SoakTest, RecordedScriptReplaysToTheSameDump) {
     std::ifstream in(dumpPath);
     std::string replayDump;
     std::getline(in, replayDump);
-    EXPECT_EQ(replayDump, soakDump);
+    std::optional<engine::Json> replay = engine::Json::parse(replayDump);
+    ASSERT_TRUE(replay.has_value());
+    std::string expected = withoutLocalTime(soakDump).dump();
+    std::string replayed = withoutLocalTime(*replay).dump();
+    size_t differ =
+        std::mismatch(expected.begin(), expected.end(), replayed.begin(), replayed.end()).first -
+        expected.begin();
+    size_t from = differ > 200 ? differ - 200 : 0;
+    EXPECT_TRUE(replayed == expected)
+        << "first difference at " << differ << ":\nsoak   " << expected.substr(from, 400)
+        << "\nreplay " << replayed.substr(from, 400);
 }
 
 }  // namespace
