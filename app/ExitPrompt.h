@@ -6,7 +6,11 @@
 
 inline constexpr int kExitPromptTag = 100;
 
-// Shows the prompt; the owner's pending prompt is cancelled when it goes.
-void showExitPrompt(const void* owner, NativeAlert::Callback callback);
-// What the prompt's answer does: the return button ("Exit") ends the app.
+// Shows the prompt. Its answer needs no screen: it is registered without an
+// owner, so a prompt still open when the screen that showed it goes (the
+// day-change screen hands over to the store at 8 s) is still answered.
+// The callback must not reach into the screen.
+void showExitPrompt(NativeAlert::Callback callback);
+// What the prompt's answer does, whichever screen is showing: the return
+// button ("Exit") ends the app, any other changes nothing.
 void answerExitPrompt(NativeAlert::ButtonType button);

@@ -1,9 +1,7 @@
 #include "app/GameSession.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/AdNetwork.h"
@@ -31,24 +29,6 @@ std::string defaultAssetRoot() {
     return "assets";
 #endif
 }
-
-namespace {
-// The shortest text that the runner reads back (strtod, then a cast to
-// float) as this very float.
-std::string scriptNumber(float value) {
-    char text[48];
-    auto [end, error] = std::to_chars(text, text + sizeof text - 1, value);
-    *end = 0;
-    if (error == std::errc() && static_cast<float>(std::strtod(text, nullptr)) == value)
-        return text;
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    return text;
-}
-
-std::string pointLine(const char* verb, Vec2 p) {
-    return std::string(verb) + " " + scriptNumber(p.x) + " " + scriptNumber(p.y);
-}
-}  // namespace
 
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
     EngineOptions engineOptions;
@@ -98,9 +78,45 @@ uint64_t GameSession::frame() const {
     return engine_->director().getFrame();
 }
 
+// --- the script of a session ----------------------------------------------
+
+namespace {
+// Nine significant digits read back to the same float.
+std::string pointLine(const char* verb, Vec2 p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %.9g %.9g", verb, static_cast<double>(p.x),
+                  static_cast<double>(p.y));
+    return text;
+}
+}  // namespace
+
+void GameSession::recordScript(std::function<void(const std::string& line)> write) {
+    script_ = std::move(write);
+    framesSinceLine_ = 0;
+}
+
+void GameSession::flushScript() {
+    if (!script_ || framesSinceLine_ == 0) return;
+    // Seventeen digits: the runner's rounding gives back the same count.
+    char text[64];
+    std::snprintf(text, sizeof text, "wait %.17g",
+                  static_cast<double>(framesSinceLine_) * kFrameSeconds);
+    framesSinceLine_ = 0;
+    script_(text);
+}
+
+void GameSession::scriptLine(const std::string& line) {
+    if (!script_) return;
+    flushScript();
+    script_(line);
+}
+
+// --- the clock and the input -------------------------------------------------
+
 void GameSession::stepFrame() {
     engine_->director().step(kFrameSeconds);
-    if (observer_) observer_->frameStepped();
+    if (script_) ++framesSinceLine_;
+    if (frameObserver_) frameObserver_();
 }
 
 void GameSession::wait(double seconds) {
@@ -110,19 +126,20 @@ void GameSession::wait(double seconds) {
 }
 
 void GameSession::touchDown(Vec2 p) {
-    if (observer_) observer_->inputGiven(pointLine("down", p));
+    scriptLine(pointLine("down", p));
     engine_->director().touchBegan(p);
 }
 void GameSession::touchMove(Vec2 p) {
-    if (observer_) observer_->inputGiven(pointLine("move", p));
+    scriptLine(pointLine("move", p));
     engine_->director().touchMoved(p);
 }
 void GameSession::touchUp(Vec2 p) {
-    if (observer_) observer_->inputGiven(pointLine("up", p));
+    scriptLine(pointLine("up", p));
     engine_->director().touchEnded(p);
 }
 void GameSession::touchCancel(Vec2 p) {
-    if (observer_) observer_->inputGiven("# " + pointLine("touch cancelled at", p));
+    // The runner has no cancelled touch.
+    scriptLine("# " + pointLine("cancel", p));
     engine_->director().touchCancelled(p);
 }
 
@@ -144,22 +161,22 @@ void GameSession::drag(Vec2 from, Vec2 to, double seconds) {
 }
 
 void GameSession::back() {
-    if (observer_) observer_->inputGiven("back");
+    scriptLine("back");
     engine_->director().keyPressed(KeyCode::Back);
     engine_->director().keyReleased(KeyCode::Back);
 }
 
 void GameSession::enterBackground() {
-    if (observer_) observer_->inputGiven("background");
+    scriptLine("background");
     app_->applicationDidEnterBackground();
 }
 void GameSession::enterForeground() {
-    if (observer_) observer_->inputGiven("foreground");
+    scriptLine("foreground");
     app_->applicationWillEnterForeground();
 }
 
 bool GameSession::answerAlert(int buttonIndex) {
-    if (observer_) observer_->inputGiven("alert " + std::to_string(buttonIndex));
+    scriptLine("alert " + std::to_string(buttonIndex));
     auto* bridge = recordingAndroidBridge();
     if (!bridge || !bridge->dismissNewest(buttonIndex)) return false;
     // The dismissal travels the main-thread hand-off; this is the main thread.
@@ -168,27 +185,28 @@ bool GameSession::answerAlert(int buttonIndex) {
 }
 
 void GameSession::setRewardedAdAvailable(bool available) {
-    if (observer_) observer_->inputGiven(available ? "ad ready" : "ad missing");
+    scriptLine(available ? "ad ready" : "ad missing");
     if (auto* network = simulatedAdNetwork()) network->setRewardedAvailable(available);
 }
 
 void GameSession::deliverAdReward() {
-    if (observer_) observer_->inputGiven("ad reward");
+    scriptLine("ad reward");
     if (auto* network = simulatedAdNetwork()) network->deliverReward();
 }
 
 void GameSession::setAdsOnline(bool online) {
-    if (observer_) observer_->inputGiven(online ? "# ads back online" : "ad offline");
+    // The runner can only take the network away.
+    scriptLine(online ? "# ad online" : "ad offline");
     if (auto* network = simulatedAdNetwork()) network->setOnline(online);
 }
 
 void GameSession::holdFullScreenAds() {
-    if (observer_) observer_->inputGiven("ad hold");
+    scriptLine("ad hold");
     if (auto* network = simulatedAdNetwork()) network->setFullScreenSeconds(-1);
 }
 
 void GameSession::closeFullScreenAd() {
-    if (observer_) observer_->inputGiven("ad close");
+    scriptLine("ad close");
     if (auto* network = simulatedAdNetwork()) network->closeFullScreen();
 }
 

@@ -6,6 +6,7 @@
 // The headless runner, the test kit and the desktop player all use it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,16 +19,6 @@ namespace engine {
 class Image;
 class Node;
 }  // namespace engine
-
-// Sees every input a session is given, as the runner's script line that
-// gives it again, and every frame stepped: a recording of what a driver did
-// replays exactly in the runner.
-class SessionInputObserver {
-  public:
-    virtual ~SessionInputObserver() = default;
-    virtual void inputGiven(const std::string& scriptLine) = 0;
-    virtual void frameStepped() = 0;
-};
 
 struct SessionOptions {
     engine::Size frameSize{1024, 768};  // device pixels
@@ -56,6 +47,9 @@ class GameSession {
 
     // One frame of 1/60 s.
     void stepFrame();
+    // Called after every frame (an empty function stops it); it may read the
+    // scene and take screenshots, not step or push input.
+    void onFrame(std::function<void()> observer) { frameObserver_ = std::move(observer); }
     // Advances the clock by seconds, in whole frames (rounded to nearest).
     void wait(double seconds);
 
@@ -82,9 +76,12 @@ class GameSession {
     void holdFullScreenAds();
     void closeFullScreenAd();
 
-    // Not owned; null stops the observing. Input the runner has no line for
-    // (a cancelled touch, ads coming back online) is reported as a comment.
-    void setInputObserver(SessionInputObserver* observer) { observer_ = observer; }
+    // From now on every input is written as a line of the runner's script,
+    // after a "wait" for the frames stepped since the line before, so the
+    // runner replays the session exactly (an empty function stops it).
+    void recordScript(std::function<void(const std::string& line)> write);
+    // Writes the wait for the frames stepped since the last line.
+    void flushScript();
 
     // The whole state as one JSON object (the runner's dump format).
     engine::Json dump() const;
@@ -94,10 +91,14 @@ class GameSession {
     bool saveScreenshot(const std::string& path);
 
   private:
+    void scriptLine(const std::string& line);
+
     SessionOptions options_;
+    std::function<void(const std::string&)> script_;
+    std::function<void()> frameObserver_;
+    uint64_t framesSinceLine_ = 0;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<AppDelegate> app_;
-    SessionInputObserver* observer_ = nullptr;
 };
 
 // The asset root compiled into the build.

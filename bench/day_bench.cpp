@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/GameSession.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace {
 

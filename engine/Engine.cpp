@@ -25,6 +25,8 @@ Engine* Engine::current() {
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     events_ = std::make_unique<EventLog>();
     files_ = std::make_unique<FileSystem>(options_.assetRoot, options_.writableFolder);
+    // Left by a run that was killed while it saved; before anything is read.
+    files_->removeStaleTemporaryFiles();
     placeholders_ = std::make_unique<PlaceholderManifest>(PlaceholderManifest::loadFile(
         options_.manifestPath.empty() ? options_.assetRoot + "/placeholders.txt"
                                       : options_.manifestPath));
@@ -38,6 +40,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     fonts_ = std::make_unique<FontLibrary>();
     fonts_->setFallbackFonts(placeholders_->fallbackFonts());
     textures_ = std::make_unique<TextureCache>(*files_, *placeholders_);
+    textures_->setBudget(options_.textureBudgetBytes);
     director_ = std::make_unique<Director>(*this);
     director_->setFrameSize(options_.frameSize);
     previous_ = currentEngine;

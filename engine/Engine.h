@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/base/Types.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -31,6 +32,8 @@ struct EngineOptions {
     std::string settingsFileName = "settings.json";
     // The placeholder manifest; empty: assetRoot's own "placeholders.txt".
     std::string manifestPath{};
+    // Bytes of pictures the texture cache keeps beyond those in use.
+    size_t textureBudgetBytes = TextureCache::kDefaultBudgetBytes;
 };
 
 class Engine {

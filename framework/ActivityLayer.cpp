@@ -1,6 +1,8 @@
 #include "framework/ActivityLayer.h"
 
 #include "app/Globals.h"
+#include "engine/Engine.h"
+#include "engine/scene/Director.h"
 #include "framework/HintAnimation.h"
 
 using namespace engine;
@@ -100,6 +102,12 @@ void ActivityLayer::KeyReleased(KeyCode key) {
 
 // --- closing -------------------------------------------------------------------
 
+void ActivityLayer::releasePicturesOnClose() {
+    // This layer's pictures go once it is destroyed, at the end of the frame.
+    if (engine::Engine* engine = engine::Engine::current())
+        engine->director().releaseUnusedTexturesSoon();
+}
+
 void ActivityLayer::PopView() {
     Node* parent = getParent();
     // Closed already (a second PopView from a late call back).
@@ -130,6 +138,7 @@ void ActivityLayer::PopView() {
             break;
     }
     SelectedLevel = 0;
+    releasePicturesOnClose();
     removeFromParent();
 }
 
@@ -137,6 +146,7 @@ void ActivityLayer::handOverTo(const std::shared_ptr<ActivityLayer>& next) {
     Node* parent = getParent();
     if (!parent || !next) return;
     openActivity(parent, next);
+    releasePicturesOnClose();
     removeFromParent();
 }
 

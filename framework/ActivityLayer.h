@@ -99,6 +99,8 @@ class ActivityLayer : public engine::Layer {
     virtual void KeyReleased(engine::KeyCode key);
 
   private:
+    void releasePicturesOnClose();
+
     ActivityTraits traits_;
     UniqueRandomSet randomSet_;
     std::shared_ptr<HintAnimation> hint_;

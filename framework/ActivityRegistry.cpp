@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "activities/customer/BillPayView.h"
+#include "activities/customer/CakeView.h"
 #include "activities/customer/CandyPick.h"
 #include "activities/customer/ColdDrinkView.h"
 #include "activities/customer/ItemPick.h"
@@ -12,8 +13,14 @@
 #include "activities/customer/WeightMachinView.h"
 #include "activities/funzone/BagView.h"
 #include "activities/funzone/FoodCourt.h"
+#include "activities/funzone/FruitView.h"
+#include "activities/funzone/LightView.h"
+#include "activities/manager/CandyMixture.h"
 #include "activities/manager/FireSafty.h"
 #include "activities/manager/ItemReplacement.h"
+#include "activities/manager/TrollyView.h"
+#include "activities/manager/ToyView.h"
+#include "activities/manager/SaleBoard.h"
 #include "activities/manager/VegetableReplacement.h"
 #include "app/Globals.h"
 #include "framework/ActivityLayer.h"
@@ -36,6 +43,13 @@ std::map<int, ActivityEntry> builtInTable() {
         {kBagView, "BagView", [] { return BagView::create(); }},
         {kFoodCourt, "FoodCourt", [] { return FoodCourt::create(); }},
         {kColdDrinkView, "ColdDrinkView", [] { return ColdDrinkView::create(); }},
+        {kFruitView, "FruitView", [] { return FruitView::create(); }},
+        {kLightView, "LightView", [] { return LightView::create(); }},
+        {kCandyMixture, "CandyMixture", [] { return CandyMixture::create(); }},
+        {kTrollyView, "TrollyView", [] { return TrollyView::create(); }},
+        {kCakeView, "CakeView", [] { return CakeView::create(); }},
+        {kToyView, "ToyView", [] { return ToyView::create(); }},
+        {kSaleBoard, "SaleBoard", [] { return SaleBoard::create(); }},
     };
     std::map<int, ActivityEntry> table;
     for (const ActivityEntry& entry : entries)

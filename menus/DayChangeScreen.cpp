@@ -163,20 +163,11 @@ void DayChangeScreen::DisableKeyback() {
 
 void DayChangeScreen::onKeyReleased(KeyCode key) {
     if (key != KeyCode::Back) return;
-    showExitPrompt(this, [this](int tag, NativeAlert::ButtonType button) {
-        onNativeAlertDismissed(tag, button);
-    });
+    showExitPrompt(&DayChangeScreen::onNativeAlertDismissed);
 }
 
 void DayChangeScreen::onNativeAlertDismissed(int /*tag*/, NativeAlert::ButtonType button) {
     answerExitPrompt(button);
-}
-
-void DayChangeScreen::onExit() {
-    // The prompt may still be open when the next day takes over; its answer
-    // must not reach a screen that has gone.
-    NativeAlert::cancelPendingFor(this);
-    Layer::onExit();
 }
 
 Json DayChangeScreen::stateForDump() const {

@@ -21,14 +21,15 @@ class DayChangeScreen : public engine::Layer {
     bool init() override;
     std::string className() const override { return "DayChangeScreen"; }
     engine::Json stateForDump() const override;
-    void onExit() override;
 
     void EnableTouch();
     void DisableTouch();
     void TouchMethod(float delay);
     void EnableKeyback();
     void DisableKeyback();
-    void onNativeAlertDismissed(int tag, NativeAlert::ButtonType button);
+    // The exit prompt's answer; static, as it needs no screen (see
+    // showExitPrompt).
+    static void onNativeAlertDismissed(int tag, NativeAlert::ButtonType button);
 
   private:
     void raiseDay();

@@ -392,19 +392,11 @@ void MainScreen::ReplaceScene() {
 
 void MainScreen::onKeyReleased(KeyCode key) {
     if (key != KeyCode::Back) return;
-    showExitPrompt(this, [this](int tag, NativeAlert::ButtonType button) {
-        onNativeAlertDismissed(tag, button);
-    });
+    showExitPrompt(&MainScreen::onNativeAlertDismissed);
 }
 
 void MainScreen::onNativeAlertDismissed(int /*tag*/, NativeAlert::ButtonType button) {
     answerExitPrompt(button);
-}
-
-void MainScreen::onExit() {
-    // A prompt still open when the screen goes must not call back into it.
-    NativeAlert::cancelPendingFor(this);
-    Layer::onExit();
 }
 
 Json MainScreen::stateForDump() const {

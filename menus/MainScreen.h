@@ -23,7 +23,6 @@ class MainScreen : public engine::Layer {
     bool init() override;
     std::string className() const override { return "MainScreen"; }
     engine::Json stateForDump() const override;
-    void onExit() override;
 
     void EnableTouch();
     void DisableTouch();
@@ -33,7 +32,9 @@ class MainScreen : public engine::Layer {
     void SecondAction();
     void CarRunning1();
     void ReplaceScene();
-    void onNativeAlertDismissed(int tag, NativeAlert::ButtonType button);
+    // The exit prompt's answer; static, as it needs no screen (see
+    // showExitPrompt).
+    static void onNativeAlertDismissed(int tag, NativeAlert::ButtonType button);
 
   private:
     void createSideButtons();

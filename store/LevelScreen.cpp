@@ -6,17 +6,22 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 #include "app/AdHelper.h"
 #include "app/AdNetwork.h"
+#include "app/AppConfig.h"
 #include "app/Globals.h"
 #include "app/SharedFunctions.h"
 #include "engine/Engine.h"
 #include "engine/actions/Actions.h"
 #include "engine/media/ParticleSystem.h"
 #include "engine/media/Skeleton.h"
+#include "engine/render/Image.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Director.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/FileSystem.h"
 #include "engine/services/RandomSource.h"
 #include "engine/services/SettingsStore.h"
 #include "engine/ui/Label.h"
@@ -269,6 +274,18 @@ void LevelScreen::createSections() {
     rightDoor_ = createSprite(this, "Level_door.png", kRightDoorPosition, -1.0f, 1.0f);
     rightDoor_->setName("RightDoor");
     createSprite(this, "Level_gat.png", kGatePosition);
+    // The picture of an earlier day (or an earlier run) stays on the board.
+    ShowSaleBoardPicture();
+}
+
+bool LevelScreen::ShowSaleBoardPicture() {
+    if (sections_.size() <= static_cast<size_t>(kSaleBoardSection)) return false;
+    std::string path = Engine::current()->files().writablePath(kSharePictureName);
+    // Read past the texture cache, which may hold an older picture by name.
+    std::optional<Image> picture = loadImageFile(path);
+    if (!picture) return false;
+    sections_[kSaleBoardSection]->setTexture(TextureCache::fromImage(path, std::move(*picture)));
+    return true;
 }
 
 void LevelScreen::applyPhoneLayout() {

@@ -67,6 +67,11 @@ class LevelScreen : public engine::Layer, public StoreScreenHost {
 
     int storePhase() const { return phase_; }
 
+    // The sale board shows the picture the sale-board task saved in the
+    // writable folder, read from disk; without a readable one it keeps the
+    // picture it has (the one shipped with the app at first). False then.
+    bool ShowSaleBoardPicture();
+
     // Returns from the activities (StoreScreenHost).
     void Checkbuyer() override;
     void CheckManager() override;

@@ -410,6 +410,11 @@ void fillRect(Image& image, int left, int top, int width, int height, Color4B co
 
 }  // namespace
 
+Size placeholderImageSize(Size size) {
+    return {static_cast<float>(pixelCount(size.width, 1)),
+            static_cast<float>(pixelCount(size.height, 1))};
+}
+
 Image makePlaceholderImage(const std::string& name, Size size, float pixelScale) {
     if (!(pixelScale > 0) || !std::isfinite(pixelScale)) pixelScale = 1;
     pixelScale = std::clamp(pixelScale, 1.0f / 64, 64.0f);

@@ -90,6 +90,9 @@ inline constexpr int maximumPlaceholderPixels = 8192;
 // counts as 1, and the scale is kept within 1/64..64). A name that cannot fit
 // even at the smallest size is cut into lines and clipped.
 Image makePlaceholderImage(const std::string& name, Size size, float pixelScale = 1);
+// The width and height in pixels that makePlaceholderImage gives at a pixel
+// scale of 1, without drawing it.
+Size placeholderImageSize(Size size);
 
 // A sine tone as 16-bit mono PCM WAV bytes: a frequency derived from the name
 // (a semitone between 220 and 880 Hz), short fades at both ends so that it

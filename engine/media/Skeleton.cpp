@@ -272,7 +272,10 @@ void Skeleton::build(const Atlas& atlas, const std::vector<std::shared_ptr<Textu
                 continue;
             }
             part.texture = pages[static_cast<size_t>(region->page)];
-            const Image& image = *part.texture->image();
+            // Its size only: a placeholder page is drawn when first shown.
+            const Size pageSize = part.texture->size();
+            const int pageWidth = static_cast<int>(pageSize.width);
+            const int pageHeight = static_cast<int>(pageSize.height);
             // Original image pixels to attachment space; the packed part
             // sits in the original at the region's offset.
             const float packedWidth = static_cast<float>(region->width);
@@ -286,16 +289,15 @@ void Skeleton::build(const Atlas& atlas, const std::vector<std::shared_ptr<Textu
             if (part.texture->isPlaceholder()) {
                 // No page image: its stand-in is stretched over the packed part.
                 part.imageToAttachment =
-                    packedToAttachment *
-                    Affine::scaling(packedWidth / std::max(1, image.width()),
-                                    packedHeight / std::max(1, image.height()));
+                    packedToAttachment * Affine::scaling(packedWidth / std::max(1, pageWidth),
+                                                         packedHeight / std::max(1, pageHeight));
                 parts_[s].push_back(std::move(part));
                 continue;
             }
             const AtlasPage& page = atlas.pages()[static_cast<size_t>(region->page)];
             // A page image of another size than declared (a scaled copy).
-            const float pixelsX = page.width > 0 ? float(image.width()) / float(page.width) : 1;
-            const float pixelsY = page.height > 0 ? float(image.height()) / float(page.height) : 1;
+            const float pixelsX = page.width > 0 ? float(pageWidth) / float(page.width) : 1;
+            const float pixelsY = page.height > 0 ? float(pageHeight) / float(page.height) : 1;
             const bool sideways = region->degrees == 90 || region->degrees == 270;
             const float storedWidth = sideways ? packedHeight : packedWidth;
             const float storedHeight = sideways ? packedWidth : packedHeight;

@@ -1,21 +1,23 @@
 #include "engine/render/Image.h"
 
-#include <fcntl.h>
-#include <stb_image.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
+#include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include "engine/services/FileSystem.h"
 
 // Sections: pixel conversions, Image, container checks (PNG chunks, JPEG
 // markers), decoding, PNG encoding, saving.
@@ -80,9 +82,9 @@ bool Image::isOpaque() const {
 }
 
 // --- container checks -------------------------------------------------------
-// stb_image accepts some incomplete files (it stops once it has the pixels),
-// so the container is walked here first: a file that was cut short while
-// being written must not show up as a half-grey picture.
+// The decoders stop once they have the pixels and may take a file cut short
+// after its last pixel, so the container is walked here first: a file that
+// was cut short while being written must not show up as a half-grey picture.
 
 namespace {
 
@@ -167,32 +169,133 @@ bool jpegIsComplete(const uint8_t* bytes, size_t size) {
 
 // --- decoding ---------------------------------------------------------------
 
+namespace {
+
+bool acceptableSize(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width <= uint64_t(maximumImageDimension) &&
+           height <= uint64_t(maximumImageDimension);
+}
+
+// libpng's own reader, through its simplified interface: it keeps its error
+// handling (and its jump buffer) to itself and reports any failure as 0.
+std::optional<Image> decodePng(const uint8_t* bytes, size_t size) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes, size)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    if (!acceptableSize(png.width, png.height)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    // Pictures are sRGB: a 16-bit file without colour-space chunks is
+    // narrowed as such, not taken for linear light.
+    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    Image image(int(png.width), int(png.height));
+    // Straight RGBA bytes are read straight into the pixels and premultiplied
+    // in place; a failure part way leaves nothing behind.
+    if (!png_image_finish_read(&png, nullptr, image.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png_image_free(&png);
+    uint32_t* pixels = image.data();
+    for (size_t i = 0, n = size_t(image.width()) * size_t(image.height()); i < n; ++i)
+        pixels[i] = packPixel(premultiply(unpackPixel(pixels[i])));
+    return image;
+}
+
+// libjpeg reports errors through error_exit, which must not return: it
+// jumps back to decodeJpeg's setjmp. Warnings (damaged scan data that the
+// library would paper over with grey) count as errors too, so a damaged
+// file never shows as a half-decoded picture.
+struct JpegErrorManager {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegErrorExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+
+void jpegEmitMessage(j_common_ptr info, int level) {
+    if (level < 0) jpegErrorExit(info);
+}
+
+void jpegOutputMessage(j_common_ptr) {}
+
+// A progressive file can hold any number of scans, each one a full pass
+// over the coefficients: a small file must not keep the decoder busy.
+constexpr int maximumJpegScans = 256;
+// The largest allowed picture fits well under this; a hostile header that
+// asks for more is refused rather than allocated.
+constexpr long maximumJpegMemory = 1024L * 1024 * 1024;
+
+void jpegProgress(j_common_ptr info) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > maximumJpegScans) jpegErrorExit(info);
+}
+
+// Decodes into *out; false on any error. Everything that outlives a jump is
+// reached through pointers into the caller's frame, and nothing with a
+// destructor is created between setjmp and the last possible jump.
+bool decodeJpegInto(const uint8_t* bytes, size_t size, std::optional<Image>* out,
+                    jpeg_decompress_struct* info, JpegErrorManager* errors,
+                    jpeg_progress_mgr* progress) {
+    info->err = jpeg_std_error(&errors->manager);
+    errors->manager.error_exit = jpegErrorExit;
+    errors->manager.emit_message = jpegEmitMessage;
+    errors->manager.output_message = jpegOutputMessage;
+    if (setjmp(errors->jump)) return false;
+
+    jpeg_create_decompress(info);
+    info->mem->max_memory_to_use = maximumJpegMemory;
+    progress->progress_monitor = jpegProgress;
+    info->progress = progress;
+    jpeg_mem_src(info, bytes, static_cast<unsigned long>(size));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
+    if (!acceptableSize(info->image_width, info->image_height)) return false;
+    info->out_color_space = JCS_EXT_RGBA;
+    if (!jpeg_start_decompress(info)) return false;
+    if (info->output_components != 4 || !acceptableSize(info->output_width, info->output_height))
+        return false;
+    out->emplace(int(info->output_width), int(info->output_height));
+    Image& image = **out;
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(image.row(int(info->output_scanline)));
+        if (jpeg_read_scanlines(info, &row, 1) != 1) return false;
+    }
+    return jpeg_finish_decompress(info) == TRUE;
+}
+
+std::optional<Image> decodeJpeg(const uint8_t* bytes, size_t size) {
+    jpeg_decompress_struct info{};
+    JpegErrorManager errors{};
+    jpeg_progress_mgr progress{};
+    std::optional<Image> image;
+    bool decoded = decodeJpegInto(bytes, size, &image, &info, &errors, &progress);
+    jpeg_destroy_decompress(&info);
+    // Every pixel is opaque (alpha 255 from the decoder), so the bytes are
+    // already premultiplied.
+    if (!decoded) return std::nullopt;
+    return image;
+}
+
+}  // namespace
+
 std::optional<Image> decodeImage(const uint8_t* bytes, size_t size) {
     if (bytes == nullptr || size == 0 || size > size_t(INT_MAX)) return std::nullopt;
     if (isPng(bytes, size)) {
         if (!pngIsComplete(bytes, size)) return std::nullopt;
-    } else if (isJpeg(bytes, size)) {
+        return decodePng(bytes, size);
+    }
+    if (isJpeg(bytes, size)) {
         if (!jpegIsComplete(bytes, size)) return std::nullopt;
-    } else {
-        return std::nullopt;
+        return decodeJpeg(bytes, size);
     }
-
-    int width = 0, height = 0, channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
-        stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4), stbi_image_free);
-    if (!decoded || width <= 0 || height <= 0 || width > maximumImageDimension ||
-        height > maximumImageDimension) {
-        return std::nullopt;
-    }
-
-    Image image(width, height);
-    const stbi_uc* source = decoded.get();
-    uint32_t* target = image.data();
-    size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i < count; ++i, source += 4) {
-        target[i] = packPixel(premultiply({source[0], source[1], source[2], source[3]}));
-    }
-    return image;
+    return std::nullopt;
 }
 
 std::optional<Image> loadImageFile(const std::string& path) {
@@ -327,49 +430,14 @@ std::vector<uint8_t> encodePng(const Image& image) {
 
 // --- saving -------------------------------------------------------------------
 
-namespace {
-
-bool writeAll(int descriptor, const uint8_t* data, size_t length) {
-    while (length > 0) {
-        ssize_t written = ::write(descriptor, data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        length -= size_t(written);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool savePng(const Image& image, const std::string& path) {
     std::vector<uint8_t> bytes = encodePng(image);
     if (bytes.empty() || path.empty()) return false;
-
-    std::string temporaryPath = path + ".XXXXXX";
-    int descriptor = ::mkstemp(temporaryPath.data());
-    if (descriptor < 0) return false;
-    bool written = writeAll(descriptor, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
-    // mkstemp creates the file readable by its owner only; a saved picture is
-    // an ordinary file.
-    ::fchmod(descriptor, 0644);
-    written = (::close(descriptor) == 0) && written;
-    if (!written || std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
-        ::unlink(temporaryPath.c_str());
-        return false;
-    }
-
-    // Make the rename itself durable; failing here does not undo the save.
+    // Saving a picture never creates folders.
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (parent.empty()) parent = ".";
-    int directory = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
-    return true;
+    std::error_code error;
+    if (!parent.empty() && !std::filesystem::is_directory(parent, error)) return false;
+    return FileSystem::writeFileAtomically(path, bytes);
 }
 
 }  // namespace engine

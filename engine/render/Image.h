@@ -99,9 +99,10 @@ std::optional<Image> loadImageFile(const std::string& path);
 
 // RGBA PNG with straight alpha; empty for an empty image (PNG has no 0x0).
 std::vector<uint8_t> encodePng(const Image& image);
-// Atomic: writes a temporary file beside the target, syncs it and renames it
-// over the target, so a crash leaves either the old file or the new one.
-// False on any failure (the target is then untouched).
+// Atomic (FileSystem::writeFileAtomically): writes a temporary file beside
+// the target, syncs it and renames it over the target, so a crash leaves
+// either the old file or the new one. The folder must exist. False on any
+// failure (the target is then untouched).
 bool savePng(const Image& image, const std::string& path);
 
 }  // namespace engine

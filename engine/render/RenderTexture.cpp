@@ -63,7 +63,10 @@ bool RenderTexture::saveToFile(const std::string& fileName, bool withAlpha,
             p[i] |= 0xFF000000u;
         ok = savePng(opaque, path);
     }
-    if (ok) engine->system().fileSaved(fileName, path);
+    if (ok)
+        engine->system().fileSaved(fileName, path);
+    else
+        engine->system().fileSaveFailed(fileName, path);
     if (callback) {
         // Keep the texture alive until its call back has run.
         auto self = std::static_pointer_cast<RenderTexture>(shared_from_this());

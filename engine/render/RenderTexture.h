@@ -35,7 +35,8 @@ class RenderTexture : public Node {
 
     // Writes a PNG (with alpha when withAlpha, else opaque) into the writable
     // folder; the callback runs at the start of the next frame with the full
-    // path ("" when the file could not be written).
+    // path ("" when the file could not be written). Both outcomes are
+    // recorded as "file" events ("saved" or "failed").
     bool saveToFile(const std::string& fileName, bool withAlpha, SavedCallback callback = {});
 
     void draw(RenderQueue& queue, const Affine& transform) override;

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderQueue.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/EventLog.h"
 
@@ -49,6 +50,7 @@ void Director::applyPendingScene() {
         // The old scene and everything in it stop for good.
         running_->removeAllChildren(true);
         graveyard_.push_back(running_);
+        releaseTextures_ = true;
     }
     outgoing_.reset();
     transitionDuration_ = pendingFade_;
@@ -155,6 +157,10 @@ void Director::step(double dt) {
         auto dead = std::move(graveyard_);
         graveyard_.clear();
         dead.clear();
+    }
+    if (releaseTextures_ && !outgoing_) {
+        releaseTextures_ = false;
+        engine_.textures().removeUnusedTextures();
     }
 }
 

@@ -89,6 +89,10 @@ class Director {
     void postToMainThread(std::function<void()> fn);
     // Runs what other threads posted (also done by step()).
     void drainMainThreadQueue();
+    // At the end of this frame (once what was removed is destroyed) the
+    // texture cache releases the pictures nothing shows any more. A scene
+    // change asks for it by itself, once its fade no longer shows the old one.
+    void releaseUnusedTexturesSoon() { releaseTextures_ = true; }
 
   private:
     void applyPendingScene();
@@ -123,6 +127,7 @@ class Director {
     std::vector<std::shared_ptr<TouchListener>> claimed_;
 
     std::vector<std::shared_ptr<Node>> graveyard_;
+    bool releaseTextures_ = false;
     std::mutex postedMutex_;
     std::vector<std::function<void()>> posted_;
 };

@@ -1,9 +1,13 @@
 #include "engine/sdl/SdlWindow.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "engine/render/Image.h"
 
@@ -17,15 +21,101 @@ Size fitWindowSize(Size wanted, Size usable) {
             std::max(1.0f, std::floor(wanted.height * scale))};
 }
 
+PresentPath choosePresentPath(PresentPath wanted, const DisplayFacts& facts, std::string& reason) {
+    if (wanted != PresentPath::Automatic) {
+        reason = "as asked";
+        return wanted;
+    }
+    if (facts.softwareGl) {
+        reason = "GL is set to draw in software";
+        return PresentPath::Surface;
+    }
+    if (facts.videoDriver == "x11" && !facts.directRendering) {
+        reason = "the X server offers no direct rendering: GL would draw in software";
+        return PresentPath::Surface;
+    }
+    if (facts.videoDriver == "wayland" && !facts.gpuDevice) {
+        reason = "no GPU device: GL would draw in software";
+        return PresentPath::Surface;
+    }
+    reason = facts.videoDriver == "x11" || facts.videoDriver == "wayland"
+                 ? "a GPU draws for the display"
+                 : "SDL's " + facts.videoDriver + " video driver";
+    return PresentPath::Texture;
+}
+
+namespace {
+
+bool envSet(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value && *value;
+}
+
+bool softwareGlForced() {
+    const char* always = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (always && *always && std::string(always) != "0" && SDL_strcasecmp(always, "false") != 0)
+        return true;
+    const char* gallium = SDL_getenv("GALLIUM_DRIVER");
+    std::string driver = gallium ? gallium : "";
+    return driver == "llvmpipe" || driver == "softpipe" || driver == "swr";
+}
+
+bool gpuDeviceExists() {
+    std::error_code ignored;
+    if (std::filesystem::exists("/dev/nvidiactl", ignored)) return true;
+    for (std::filesystem::directory_iterator it("/dev/dri", ignored), end; !ignored && it != end;
+         it.increment(ignored))
+        if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
+// Asks the window's X server, through the Xlib that SDL already loaded (so
+// the player needs no X library of its own), whether it renders directly:
+// without DRI2, DRI3 or NVIDIA's GLX, GL can only draw in software.
+bool xServerRendersDirectly(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    using QueryExtension = int (*)(Display*, const char*, int*, int*, int*);
+    auto query = reinterpret_cast<QueryExtension>(dlsym(RTLD_DEFAULT, "XQueryExtension"));
+    if (!query) {
+        void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (xlib) query = reinterpret_cast<QueryExtension>(dlsym(xlib, "XQueryExtension"));
+        // Still loaded by SDL: this only drops our count.
+        if (xlib) dlclose(xlib);
+    }
+    // Not knowing keeps the accelerated renderer, which works everywhere.
+    if (!query) return true;
+    for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+        int opcode = 0, event = 0, error = 0;
+        if (query(info.info.x11.display, extension, &opcode, &event, &error)) return true;
+    }
+    return false;
+#else
+    (void)window;
+    return true;
+#endif
+}
+
+int softwareRendererIndex() {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name &&
+            std::string(info.name) == "software")
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, int width, int height,
-                                             bool fullscreen, std::string& error) {
-    auto isSet = [](const char* name) {
-        const char* value = SDL_getenv(name);
-        return value && *value;
-    };
-    bool driverRequested = isSet("SDL_VIDEODRIVER");
+                                             bool fullscreen, std::string& error,
+                                             PresentPath wanted) {
+    bool driverRequested = envSet("SDL_VIDEODRIVER");
     // Asking SDL's drivers without a display only makes them print.
-    if (!driverRequested && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+    if (!driverRequested && !envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY")) {
         error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return nullptr;
     }
@@ -66,8 +156,27 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, int width
     // Smooth when the window is stretched; a frame shown at its own size is
     // copied pixel for pixel either way.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    DisplayFacts facts;
+    facts.videoDriver = driver;
+    if (wanted == PresentPath::Automatic) {
+        facts.softwareGl = softwareGlForced();
+        facts.directRendering = driver == "x11" && xServerRendersDirectly(window->window_);
+        facts.gpuDevice = driver == "wayland" && gpuDeviceExists();
+    }
+    window->path_ = choosePresentPath(wanted, facts, window->pathReason_);
     // No vsync: the player keeps its own pace on the game's fixed step.
-    window->renderer_ = SDL_CreateRenderer(window->window_, -1, 0);
+    if (window->path_ == PresentPath::Surface) {
+        // Else SDL would back the window's surface with an accelerated
+        // renderer of its own.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+        int index = softwareRendererIndex();
+        if (index >= 0) window->renderer_ = SDL_CreateRenderer(window->window_, index, 0);
+        if (!window->renderer_) {
+            window->path_ = PresentPath::Texture;
+            window->pathReason_ = std::string("the software renderer failed: ") + SDL_GetError();
+        }
+    }
+    if (!window->renderer_) window->renderer_ = SDL_CreateRenderer(window->window_, -1, 0);
     if (!window->renderer_) {
         error = SDL_GetError();
         return nullptr;
@@ -96,7 +205,9 @@ void SdlWindow::present(const Image& frame) {
         textureHeight_ = frame.height();
     }
     SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * 4);
-    SDL_RenderClear(renderer_);
+    // The copy covers the whole window; clearing first matters only to an
+    // accelerated renderer's buffers (and costs nothing there).
+    if (path_ == PresentPath::Texture) SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
 }
@@ -119,6 +230,12 @@ std::string SdlWindow::rendererName() const {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "unknown";
     return info.name;
+}
+
+std::string SdlWindow::presentDescription() const {
+    std::string how =
+        path_ == PresentPath::Surface ? "the window's surface" : "a streaming texture";
+    return "presenting through " + how + " (renderer " + rendererName() + "; " + pathReason_ + ")";
 }
 
 }  // namespace engine

@@ -6,6 +6,13 @@
 // device's screen. The window may be resized at any time. A device larger
 // than the display's usable area opens scaled down to fit it, aspect kept;
 // the frame itself stays at the device size.
+//
+// Two ways take the frame to the screen. With a GPU, a streaming texture on
+// SDL's accelerated renderer. Without one, SDL's software renderer on the
+// window's own surface: an accelerated renderer over a software rasteriser
+// costs most of a start (loading and compiling the GL driver) to show a
+// frame that is already drawn. Both copy a frame shown at its own size
+// pixel for pixel and stretch it smoothly (bilinear) otherwise.
 
 #include <memory>
 #include <string>
@@ -20,6 +27,20 @@ namespace engine {
 
 class Image;
 
+enum class PresentPath { Automatic, Surface, Texture };
+
+// What the display tells about drawing with a GPU.
+struct DisplayFacts {
+    std::string videoDriver;       // SDL's: "x11", "wayland", ...
+    bool directRendering = false;  // the X server offers DRI2, DRI3 or NV-GLX
+    bool gpuDevice = false;        // a render node or an NVIDIA device exists
+    bool softwareGl = false;       // GL is told to draw in software
+};
+
+// The path for a wanted one (Automatic: Texture with a GPU, else Surface)
+// and why, in a few words.
+PresentPath choosePresentPath(PresentPath wanted, const DisplayFacts& facts, std::string& reason);
+
 // The largest size of wanted's aspect that fits inside usable (no larger
 // than wanted; at least 1 x 1). An empty usable area leaves wanted as it is.
 Size fitWindowSize(Size wanted, Size usable);
@@ -28,9 +49,11 @@ class SdlWindow {
   public:
     // Starts SDL's video and makes a resizable window for a frame of width x
     // height pixels, fitted into the display's usable area, or covering the
-    // display when fullscreen; null with the reason when there is no display.
+    // display when fullscreen, presenting through the path wanted (see
+    // choosePresentPath); null with the reason when there is no display.
     static std::unique_ptr<SdlWindow> create(const std::string& title, int width, int height,
-                                             bool fullscreen, std::string& error);
+                                             bool fullscreen, std::string& error,
+                                             PresentPath wanted = PresentPath::Automatic);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -43,6 +66,9 @@ class SdlWindow {
     uint32_t windowId() const;
     // The name of the SDL renderer that presents ("opengl", "software", ...).
     std::string rendererName() const;
+    PresentPath presentPath() const { return path_; }
+    // One line for the log: the path, its renderer and why it was chosen.
+    std::string presentDescription() const;
     SDL_Window* handle() const { return window_; }
 
   private:
@@ -53,6 +79,8 @@ class SdlWindow {
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
+    PresentPath path_ = PresentPath::Texture;
+    std::string pathReason_;
 };
 
 }  // namespace engine

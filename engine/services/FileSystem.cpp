@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,6 +43,10 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
     }
     return true;
 }
+
+constexpr const char* temporarySuffix = ".tmp-";
+// mkstemp replaces XXXXXX with letters and digits.
+constexpr size_t temporaryUniqueLength = 6;
 
 // Makes the rename itself durable. A folder that cannot be synced does not
 // undo a rename that has happened, so failures here are ignored.
@@ -109,8 +114,9 @@ bool FileSystem::writeFileAtomically(const std::string& path, const std::vector<
     if (!folder.empty()) fs::create_directories(folder, error);
 
     // The temporary file sits in the target's folder: a rename is only
-    // atomic within one file system.
-    std::string temporary = path + ".tmp-XXXXXX";
+    // atomic within one file system. Its name is the one that
+    // removeStaleTemporaryFiles looks for.
+    std::string temporary = path + temporarySuffix + "XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
     // mkstemp creates the file private to its owner; a saved picture must be
@@ -124,6 +130,33 @@ bool FileSystem::writeFileAtomically(const std::string& path, const std::vector<
     }
     syncFolder(folder);
     return true;
+}
+
+bool FileSystem::isTemporaryFileName(const std::string& name) {
+    const size_t suffixLength = std::strlen(temporarySuffix);
+    // A stem, the suffix, the unique part.
+    if (name.size() <= suffixLength + temporaryUniqueLength) return false;
+    const size_t unique = name.size() - temporaryUniqueLength;
+    if (name.compare(unique - suffixLength, suffixLength, temporarySuffix) != 0) return false;
+    return std::all_of(name.begin() + std::ptrdiff_t(unique), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+size_t FileSystem::removeStaleTemporaryFiles() const {
+    if (writableFolder_.empty()) return 0;
+    size_t removed = 0;
+    std::error_code error;
+    fs::directory_iterator entries(writableFolder_, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::directory_entry& entry = *entries;
+        // Links are never followed: a temporary file is always a plain file.
+        std::error_code ignored;
+        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored)) continue;
+        if (!isTemporaryFileName(entry.path().filename().string())) continue;
+        if (fs::remove(entry.path(), ignored)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // root) and where the game may write (the writable folder). Nothing here
 // throws: a missing or unreadable file is an empty result.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +44,15 @@ class FileSystem {
     // old file or the new one, never a half-written one. On failure the
     // target is untouched, no temporary file is left and the result is false.
     static bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
+
+    // A process killed between writing a temporary file and renaming it
+    // leaves the temporary behind. At start-up nothing is being written, so
+    // every regular file directly in the writable folder that is named as
+    // writeFileAtomically names its temporaries ("<name>.tmp-" and six
+    // letters or digits) is removed. Nothing else is touched, and nothing
+    // when there is no writable folder. Returns how many were removed.
+    size_t removeStaleTemporaryFiles() const;
+    static bool isTemporaryFileName(const std::string& name);
 
   private:
     std::string assetRoot_;

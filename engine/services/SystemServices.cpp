@@ -18,4 +18,8 @@ void SystemServices::fileSaved(const std::string& name, const std::string& path)
     log_.record("file", {{"op", "saved"}, {"name", name}, {"path", path}});
 }
 
+void SystemServices::fileSaveFailed(const std::string& name, const std::string& path) {
+    log_.record("file", {{"op", "failed"}, {"name", name}, {"path", path}});
+}
+
 }  // namespace engine

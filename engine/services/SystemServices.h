@@ -8,6 +8,7 @@
 //   messageBox {"message": M, "title": T}
 //   url        {"address": A}
 //   file       {"op": "saved", "name": N, "path": P}
+//              {"op": "failed", "name": N, "path": P}  (the file could not be written)
 
 #include <functional>
 #include <string>
@@ -28,6 +29,7 @@ class SystemServices {
     void messageBox(const std::string& message, const std::string& title);
     void openUrl(const std::string& address);
     void fileSaved(const std::string& name, const std::string& path);
+    void fileSaveFailed(const std::string& name, const std::string& path);
 
     // Either may be empty.
     void setMessageBoxPresenter(MessageBoxPresenter presenter) {

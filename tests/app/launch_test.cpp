@@ -50,10 +50,11 @@ TEST_F(LaunchTest, FirstRunStoresDayOneAndLaterRunsKeepWhatIsStored) {
     EXPECT_TRUE(engine().settings().getBool("FirstTime"));
 }
 
-TEST_F(LaunchTest, AnUnreadableStoreIsSetAsideAndTheFirstRunSetUpRuns) {
+TEST_F(LaunchTest, AStoreThatIsNotValidIsSetAsideAndTheFirstRunSetUpRuns) {
     const std::string contents[] = {"", std::string("\x00\xff\x13garbage", 10), "{\"Day\": 4,"};
+    const std::string path = dataFolder() + "/settings.json";
+    const std::string keptAs[] = {path + ".corrupt", path + ".corrupt-2", path + ".corrupt-3"};
     for (const auto& bytes : contents) {
-        std::string path = dataFolder() + "/settings.json";
         {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out << bytes;
@@ -62,10 +63,42 @@ TEST_F(LaunchTest, AnUnreadableStoreIsSetAsideAndTheFirstRunSetUpRuns) {
         EXPECT_TRUE(engine().settings().getBool("FirstTime"));
         EXPECT_EQ(engine().settings().getInt("Day"), 1);
         EXPECT_TRUE(session().isRunning());
-        std::ifstream kept(path + ".corrupt", std::ios::binary);
-        std::string keptBytes((std::istreambuf_iterator<char>(kept)), {});
-        EXPECT_EQ(keptBytes, bytes);
     }
+    // Each bad store is kept; a later one never replaces an earlier copy.
+    for (size_t i = 0; i < std::size(contents); ++i) {
+        std::ifstream kept(keptAs[i], std::ios::binary);
+        std::string keptBytes((std::istreambuf_iterator<char>(kept)), {});
+        EXPECT_EQ(keptBytes, contents[i]) << keptAs[i];
+    }
+}
+
+// A store that cannot be read (here a loop of links: open fails for anyone)
+// may hold days of play: the game runs on the first-run values in memory and
+// never writes over it.
+TEST_F(LaunchTest, AStoreThatCannotBeReadIsKeptAndTheGameRunsOnDefaults) {
+    const std::string path = dataFolder() + "/settings.json";
+    std::filesystem::create_symlink(path, path);
+    launch();
+    EXPECT_TRUE(engine().settings().wasUnreadable());
+    EXPECT_TRUE(engine().settings().getBool("FirstTime"));
+    EXPECT_EQ(engine().settings().getInt("Day"), 1);
+    EXPECT_FALSE(engine().settings().flush());
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".corrupt"));
+}
+
+// A run killed while it saved the settings or the sharing picture leaves a
+// temporary file; the next launch removes it before it reads anything.
+TEST_F(LaunchTest, LaunchSweepsTemporaryFilesLeftByAKilledRun) {
+    const std::string stale[] = {"settings.json.tmp-a1B2c3", "Zestora.png.tmp-ZZ9zz9"};
+    for (const auto& name : stale)
+        std::ofstream(dataFolder() + "/" + name) << "half written";
+    std::ofstream(dataFolder() + "/notes.txt") << "not the game's";
+    launch();
+    for (const auto& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(dataFolder() + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(dataFolder() + "/notes.txt"));
+    EXPECT_TRUE(engine().settings().getBool("FirstTime"));
 }
 
 TEST_F(LaunchTest, BackgroundPausesTheEngineAndAllSoundAndKeepsVolumes) {

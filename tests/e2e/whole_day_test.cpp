@@ -2,6 +2,7 @@
 // title's play button through cleaning, the manager tasks, every customer
 // and the checkout, the closed sign and the night to the next day's store.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/services/SettingsStore.h"
 #include "framework/ActivityRegistry.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 #include "kit/GameFixture.h"
 
 namespace {
@@ -56,6 +57,7 @@ class WholeDayTest : public kit::GameFixture {
                 EXPECT_TRUE(isBuyer[slot]) << "customer slot " << slot;
                 Payment payment = customersServed++ % 2 == 0 ? Payment::Cash : Payment::Card;
                 EXPECT_EQ(day.serveCustomer(slot, payment), "") << "customer slot " << slot;
+                servedSlots_.insert(slot);
                 EXPECT_FALSE(isBuyer[slot]) << "customer slot " << slot;
                 EXPECT_EQ(SelectedLevel, 0) << "after customer slot " << slot;
                 if (HasFailure()) return played;
@@ -67,17 +69,41 @@ class WholeDayTest : public kit::GameFixture {
             EXPECT_EQ(engine().settings().getInt(kKeyDay), dayBefore + 1);
             if (HasFailure()) return played;
             ++played;
+            drawnManagerSlots_.insert(tasks.begin(), tasks.end());
         }
         return played;
     }
+
+    // Every built manager task is among the days played.
+    void expectEveryBuiltManagerSlotDrawn() const {
+        for (int slot = 0; slot < 7; ++slot) {
+            if (!DaySolver::isBuiltManagerSlot(slot)) continue;
+            EXPECT_EQ(drawnManagerSlots_.count(slot), 1u) << "manager slot " << slot;
+        }
+    }
+    std::set<int> drawnManagerSlots_;
+    // Every built customer activity is drawn on some day (slot 4, the
+    // checkout, is never drawn: it follows the others).
+    void expectEveryBuiltCustomerServed() {
+        for (int slot = 0; slot <= 6; ++slot) {
+            if (slot == 4 || !DaySolver::isBuiltCustomerSlot(slot)) continue;
+            EXPECT_EQ(servedSlots_.count(slot), 1u) << "customer slot " << slot;
+        }
+    }
+
+    std::set<int> servedSlots_;
 };
 
 TEST_F(WholeDayTest, SeededDaysOnThePhoneClass) {
     EXPECT_EQ(playDays({1920, 1080}), kDaysPerClass);
+    expectEveryBuiltManagerSlotDrawn();
+    expectEveryBuiltCustomerServed();
 }
 
 TEST_F(WholeDayTest, SeededDaysOnTheTabletClass) {
     EXPECT_EQ(playDays({1024, 768}), kDaysPerClass);
+    expectEveryBuiltManagerSlotDrawn();
+    expectEveryBuiltCustomerServed();
 }
 
 }  // namespace

@@ -138,9 +138,13 @@ TEST_F(ActivityLayerTest, StoreActivitiesReportTheirSlotOnClosing) {
         EXPECT_EQ(isBuyer[6], !(c.done && c.pop == PopKind::Customer));
         EXPECT_EQ(isDanger[6], !(c.done && c.pop == PopKind::Manager));
         step();
-        // A second close of a closed activity does nothing.
+        // A second, late close of a closed activity does nothing, also to
+        // the activity opened after it.
+        auto next = open(store.get(), kItemPick, c.pop);
         activity->PopView();
         EXPECT_EQ(store->calls, c.calls);
+        EXPECT_EQ(SelectedLevel, kItemPick);
+        EXPECT_EQ(store->getChildByTag(kActivityTag), next.get());
     }
 }
 

@@ -18,6 +18,7 @@
 #include "app/AndroidBridge.h"
 #include "app/AppDelegate.h"
 #include "app/Globals.h"
+#include "autoplay/DaySolver.h"
 #include "engine/Engine.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -26,7 +27,6 @@
 #include "framework/ActivityLayer.h"
 #include "framework/ActivityRegistry.h"
 #include "framework/HintAnimation.h"
-#include "kit/DaySolver.h"
 #include "menus/LevelMapBase.h"
 #include "store/LevelScreen.h"
 #include "store/LevelScreenLayout.h"
@@ -113,58 +113,27 @@ class SoakRandom {
 
 // --- [script] -----------------------------------------------------------------------
 
-// Writes each input line as it comes, preceded by a wait for the frames
-// since the line before; counts the events and tells the driver of each
-// frame.
-class ScriptWriter : public SessionInputObserver {
+// Takes the session's script lines (each input, after a wait for the frames
+// since the line before) to the script's stream and counts the events.
+class ScriptWriter {
   public:
-    ScriptWriter(std::ostream* out, std::function<void()> onFrame)
-        : out_(out), onFrame_(std::move(onFrame)) {}
+    explicit ScriptWriter(std::ostream* out) : out_(out) {}
 
-    void inputGiven(const std::string& line) override {
-        flushFrames();
-        write(line);
-        if (line[0] != '#') ++events_;
+    void line(const std::string& text) {
+        write(text);
+        if (text[0] != '#' && text.rfind("wait ", 0) != 0) ++events_;
     }
-    void frameStepped() override {
-        ++pendingFrames_;
-        onFrame_();
-    }
-    void comment(const std::string& text) {
-        flushFrames();
-        write("# " + text);
-    }
-    void flushFrames() {
-        if (pendingFrames_ == 0) return;
-        write(waitLine(pendingFrames_));
-        pendingFrames_ = 0;
-    }
+    void comment(const std::string& text) { write("# " + text); }
     int events() const { return events_; }
 
-    // The fewest digits that the runner turns back into the same count of
-    // frames (it waits lround(seconds * 60) frames).
-    static std::string waitLine(uint64_t frames) {
-        double seconds = static_cast<double>(frames) * GameSession::kFrameSeconds;
-        char text[48];
-        for (int digits = 1; digits <= 17; ++digits) {
-            std::snprintf(text, sizeof text, "%.*g", digits, seconds);
-            if (std::lround(std::strtod(text, nullptr) / GameSession::kFrameSeconds) ==
-                static_cast<long>(frames))
-                break;
-        }
-        return std::string("wait ") + text;
-    }
-
   private:
-    void write(const std::string& line) {
+    void write(const std::string& text) {
         if (!out_) return;
-        *out_ << line << '\n';
+        *out_ << text << '\n';
         out_->flush();
     }
 
     std::ostream* out_;
-    std::function<void()> onFrame_;
-    uint64_t pendingFrames_ = 0;
     int events_ = 0;
 };
 
@@ -184,7 +153,7 @@ class Soak::Driver {
           result_(result),
           day_(session),
           random_(options.seed),
-          writer_(options.script, [this] { onFrame(); }) {}
+          writer_(options.script) {}
 
     void run() {
         std::string size = std::to_string(static_cast<int>(options_.size.width)) + "x" +
@@ -192,7 +161,8 @@ class Soak::Driver {
         std::string seed = std::to_string(options_.seed);
         writer_.comment("zestora-soak seed " + seed + " on " + size +
                         "; replay: zestora-run --size " + size + " --seed " + seed + " THIS_FILE");
-        session_.setInputObserver(&writer_);
+        session_.recordScript([this](const std::string& line) { writer_.line(line); });
+        session_.onFrame([this] { onFrame(); });
         firstDay_ = lastDay_ = settingsDay();
         progressAt_ = session_.time();
         onFrame();
@@ -211,8 +181,9 @@ class Soak::Driver {
         } catch (const std::exception& error) {
             result_.fault = std::string("exception: ") + error.what();
         }
-        writer_.flushFrames();
-        session_.setInputObserver(nullptr);
+        session_.flushScript();
+        session_.recordScript({});
+        session_.onFrame({});
         result_.events = writer_.events();
         result_.frames = session_.frame();
     }

@@ -4,7 +4,6 @@
 
 #include "app/AdNetwork.h"
 #include "app/Globals.h"
-#include "app/NativeAlert.h"
 #include "engine/media/Skeleton.h"
 #include "engine/scene/Director.h"
 #include "engine/services/SettingsStore.h"
@@ -186,22 +185,32 @@ TEST_F(DayChangeTest, KeepPlayingLeavesTheTimelineRunningAndExitEndsTheApp) {
     EXPECT_EQ(countEvents("exit"), 1u);
 }
 
-// A prompt still open when the next day takes over is forgotten: answering
-// it then reaches nothing.
-TEST_F(DayChangeTest, APromptLeftOpenDiesWithTheScreen) {
-    launch();
-    startDayChange();
-    waitUntil(7.0);
-    back();
-    auto* screen = findByClass("DayChangeScreen");
-    ASSERT_TRUE(NativeAlert::hasPendingFor(screen));
-    waitUntil(8.2);
-    ASSERT_EQ(sceneName(), "LevelScreen");
-    EXPECT_FALSE(NativeAlert::hasPendingFor(screen));
-    session().answerAlert(-1);
-    wait(0.1);
-    EXPECT_TRUE(session().isRunning());
-    EXPECT_EQ(countEvents("exit"), 0u);
+// The exit prompt may still be open when the next day takes over at 8 s.
+// Its answer needs no screen: "Exit" still ends the app, "Keep Playing"
+// still changes nothing.
+TEST_F(DayChangeTest, APromptLeftOpenIsStillAnsweredAfterTheScreenGoes) {
+    struct Case {
+        const char* name;
+        int button;
+        bool running;
+    };
+    const Case cases[] = {{"Exit", -1, false}, {"Keep Playing", -2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        launch();
+        startDayChange();
+        waitUntil(7.0);
+        back();
+        waitUntil(8.2);
+        ASSERT_EQ(sceneName(), "LevelScreen");
+        ASSERT_TRUE(session().answerAlert(c.button));
+        wait(0.1);
+        EXPECT_EQ(session().isRunning(), c.running);
+        EXPECT_EQ(countEvents("exit"), c.running ? 0u : 1u);
+        if (c.running) {
+            EXPECT_EQ(sceneName(), "LevelScreen");
+        }
+    }
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ std::optional<PlayerOptions> parse(std::vector<std::string> arguments, std::stri
 TEST(PlayerOptions, AWellFormedCommandLineIsTakenWhole) {
     std::string error;
     auto options = parse({"--size", "800x600", "--seed=42", "--data", "/tmp/d", "--offline",
-                          "--fullscreen", "--record", "r.script", "--dump", "d.json"},
+                          "--fullscreen", "--record", "r.script", "--dump", "d.json", "--present",
+                          "surface", "--exit-after-first-frame"},
                          error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->action, PlayerOptions::Action::Play);
@@ -33,12 +34,18 @@ TEST(PlayerOptions, AWellFormedCommandLineIsTakenWhole) {
     EXPECT_TRUE(options->fullscreen);
     EXPECT_EQ(options->recordPath, "r.script");
     EXPECT_EQ(options->dumpPath, "d.json");
+    EXPECT_EQ(options->present, engine::PresentPath::Surface);
+    EXPECT_TRUE(options->exitAfterFirstFrame);
     EXPECT_EQ(replayCommand(*options, "r.script"), "zestora-run --seed 42 --size 800x600 r.script");
 
     auto defaults = parse({}, error);
     ASSERT_TRUE(defaults);
     EXPECT_EQ(defaults->session.frameSize, (engine::Size{1024, 768}));
     EXPECT_FALSE(defaults->seedGiven);
+    EXPECT_EQ(defaults->present, engine::PresentPath::Automatic);
+    EXPECT_FALSE(defaults->exitAfterFirstFrame);
+    EXPECT_EQ(parse({"--present=texture"}, error)->present, engine::PresentPath::Texture);
+    EXPECT_EQ(parse({"--present", "auto"}, error)->present, engine::PresentPath::Automatic);
     EXPECT_EQ(parse({"--version"}, error)->action, PlayerOptions::Action::Version);
     EXPECT_EQ(parse({"--size", "640x480", "-h"}, error)->action, PlayerOptions::Action::Help);
 }
@@ -61,6 +68,9 @@ TEST(PlayerOptions, ABadCommandLineIsRefusedWithItsReason) {
         {{"--record"}, "--record takes a file"},
         {{"--record="}, "--record takes a file"},
         {{"--offline=yes"}, "--offline takes no value"},
+        {{"--present", "gl"}, "--present takes auto, surface or texture, not 'gl'"},
+        {{"--present"}, "--present takes auto, surface or texture"},
+        {{"--exit-after-first-frame=1"}, "--exit-after-first-frame takes no value"},
         {{"--assets", "/no/such/folder"}, "no asset folder /no/such/folder"},
         {{"game.script"}, "unexpected argument 'game.script'"},
     };
@@ -121,5 +131,37 @@ TEST(PlayerWindowSize, ALargeDeviceIsScaledDownToTheUsableAreaKeepingItsAspect) 
         SCOPED_TRACE(testing::Message() << c.wanted.width << "x" << c.wanted.height << " in "
                                         << c.usable.width << "x" << c.usable.height);
         EXPECT_EQ(engine::fitWindowSize(c.wanted, c.usable), c.fitted);
+    }
+}
+
+TEST(PlayerPresentPath, WithoutAGpuFramesGoToTheWindowsSurface) {
+    using engine::PresentPath;
+    struct Case {
+        PresentPath wanted;
+        engine::DisplayFacts facts;
+        PresentPath chosen;
+    };
+    const Case cases[] = {
+        // A bare X server (Xvfb, a remote display): GL would be software.
+        {PresentPath::Automatic, {"x11", false, false, false}, PresentPath::Surface},
+        {PresentPath::Automatic, {"x11", false, true, false}, PresentPath::Surface},
+        {PresentPath::Automatic, {"x11", true, true, false}, PresentPath::Texture},
+        // GL told to draw in software, whatever the server offers.
+        {PresentPath::Automatic, {"x11", true, true, true}, PresentPath::Surface},
+        {PresentPath::Automatic, {"wayland", false, false, false}, PresentPath::Surface},
+        {PresentPath::Automatic, {"wayland", false, true, false}, PresentPath::Texture},
+        // Other drivers keep SDL's own choice.
+        {PresentPath::Automatic, {"offscreen", false, false, false}, PresentPath::Texture},
+        // Asked for by name, either way.
+        {PresentPath::Texture, {"x11", false, false, true}, PresentPath::Texture},
+        {PresentPath::Surface, {"x11", true, true, false}, PresentPath::Surface},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.facts.videoDriver << " direct " << c.facts.directRendering << " device "
+                     << c.facts.gpuDevice << " software " << c.facts.softwareGl);
+        std::string reason;
+        EXPECT_EQ(engine::choosePresentPath(c.wanted, c.facts, reason), c.chosen);
+        EXPECT_FALSE(reason.empty());
     }
 }

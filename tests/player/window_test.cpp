@@ -52,11 +52,13 @@ class PlayerWindow : public ::testing::Test {
 
     // Starts the player (at 1024x768 unless told) and waits until the title
     // screen takes input.
-    void startPlayer(const std::string& size = "1024x768") {
+    void startPlayer(const std::string& size = "1024x768",
+                     const std::vector<std::string>& more = {}) {
         ChildProcess::Setup setup;
         setup.arguments = {ZESTORA_PLAYER_PATH,   "--size", size,         "--seed",
                            std::to_string(kSeed), "--data", dataFolder(), "--record",
                            recordPath(),          "--dump", dumpPath()};
+        setup.arguments.insert(setup.arguments.end(), more.begin(), more.end());
         // Under the sanitizers the player's memory is checked as everywhere,
         // but not for leaks: SDL unloads the X libraries it opened before the
         // leak check, which then cannot tell their caches (Xlib keeps a few
@@ -153,7 +155,8 @@ class PlayerWindow : public ::testing::Test {
         return Json::parse(readWholeFile(dumpPath()));
     }
 
-    void compareWithRunner(int width, int height);
+    // present: the --present value; empty for the default.
+    void compareWithRunner(int width, int height, const std::string& present = "");
 
     static constexpr uint64_t kSeed = 11;
     TemporaryFolder folder_;
@@ -220,8 +223,18 @@ TEST_F(PlayerWindow, ARecordedSessionReplaysInTheRunnerToTheSameDump) {
 
 // The clock is held, so the window keeps showing the dumped frame while it
 // is read; the runner replays the recording to that frame and draws it.
-void PlayerWindow::compareWithRunner(int width, int height) {
-    ASSERT_NO_FATAL_FAILURE(startPlayer());
+void PlayerWindow::compareWithRunner(int width, int height, const std::string& present) {
+    ASSERT_NO_FATAL_FAILURE(
+        startPlayer("1024x768", present.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"--present", present}));
+    // Xvfb has no GPU: by default frames go to the window's surface, and the
+    // player says so once.
+    std::string said = readWholeFile(log());
+    std::string expected = present == "texture" ? "presenting through a streaming texture"
+                                                : "presenting through the window's surface";
+    size_t at = said.find(expected);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find("presenting through", at + 1), std::string::npos) << said;
     if (width != 1024 || height != 768) {
         x_->resize(window_, width, height);
         ASSERT_TRUE(waitUntil(kStateSeconds, [&] {
@@ -285,6 +298,36 @@ void PlayerWindow::compareWithRunner(int width, int height) {
         EXPECT_LT(different, compared / 100) << "largest difference " << largest;
 }
 
+// For timing the start: the player ends by itself once its first frame is
+// on the screen, and still writes its dump on the way out.
+TEST_F(PlayerWindow, ExitAfterTheFirstFrameEndsOnceItIsPresented) {
+    ChildProcess::Setup setup;
+    setup.arguments = {ZESTORA_PLAYER_PATH,
+                       "--seed",
+                       std::to_string(kSeed),
+                       "--data",
+                       dataFolder(),
+                       "--dump",
+                       dumpPath(),
+                       "--exit-after-first-frame"};
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    setup.environment = {{"DISPLAY", x_->displayName()},
+                         {"SDL_AUDIODRIVER", "dummy"},
+                         {"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") +
+                                              ":detect_leaks=0"}};
+    setup.outputPath = log();
+    std::string error;
+    std::optional<ChildProcess> started = ChildProcess::start(setup, error);
+    ASSERT_TRUE(started) << error;
+    EXPECT_EQ(started->waitForExit(kStartSeconds), 0);
+    std::string said = readWholeFile(log());
+    EXPECT_NE(said.find("presenting through the window's surface"), std::string::npos) << said;
+    EXPECT_NE(said.find("zestora: first frame presented\n"), std::string::npos) << said;
+    std::optional<Json> dump = Json::parse(readWholeFile(dumpPath()));
+    ASSERT_TRUE(dump);
+    EXPECT_LT(dump->get("frame").asNumber(), kTitleReadyFrames);
+}
+
 // The private X server's screen is 1600x1200.
 TEST_F(PlayerWindow, ADeviceLargerThanTheScreenOpensScaledDownToFit) {
     ASSERT_NO_FATAL_FAILURE(startPlayer("2400x1350"));
@@ -304,4 +347,13 @@ TEST_F(PlayerWindow, TheWindowShowsTheRunnersFramePixelForPixel) {
 
 TEST_F(PlayerWindow, AResizedWindowShowsTheFrameStretched) {
     compareWithRunner(512, 384);
+}
+
+// The accelerated path, which a display with a GPU takes, shows the same.
+TEST_F(PlayerWindow, ThroughATextureTheWindowShowsTheRunnersFramePixelForPixel) {
+    compareWithRunner(1024, 768, "texture");
+}
+
+TEST_F(PlayerWindow, ThroughATextureAResizedWindowShowsTheFrameStretched) {
+    compareWithRunner(512, 384, "texture");
 }

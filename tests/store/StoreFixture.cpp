@@ -1,6 +1,6 @@
 #include "StoreFixture.h"
 
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 #include "store/LevelScreenLayout.h"
 
 namespace storetest {

@@ -211,6 +211,9 @@ TEST_F(StoreCustomersTest, ServedCustomersWalkBackToTheStreet) {
 
 TEST_F(StoreCustomersTest, TheClosedSignComesFiveSecondsAfterTheLastCustomerOnly) {
     playUntilOpenSign();
+    // Customers left waiting by a day that was left through the home button
+    // are not this day's: opening the store clears them.
+    std::fill(isBuyer, isBuyer + 10, true);
     openShopAndWaitForCustomers();
     std::vector<int> customers = slotsOf("customers");
     for (int slot : customers) {

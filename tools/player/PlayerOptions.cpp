@@ -7,6 +7,7 @@
 const char* const kPlayerUsage =
     "usage: zestora [--size WxH] [--seed N] [--data DIR] [--assets DIR] [--offline]\n"
     "               [--fullscreen] [--record FILE] [--dump FILE]\n"
+    "               [--present auto|surface|texture] [--exit-after-first-frame]\n"
     "Plays the game in a window. The mouse is the finger; Escape or Backspace is the\n"
     "phone's back key; closing the window ends the app.\n"
     "  --size WxH     device size in pixels, which decides the screen class\n"
@@ -22,6 +23,13 @@ const char* const kPlayerUsage =
     "                 replays with the same --seed and --size\n"
     "  --dump FILE    write the state as the runner's dump at exit and whenever the\n"
     "                 player receives SIGUSR1; SIGUSR2 holds or releases the game clock\n"
+    "  --present P    how a frame reaches the window: surface (SDL's software\n"
+    "                 renderer on the window's surface), texture (a streaming\n"
+    "                 texture on SDL's accelerated renderer) or auto (default:\n"
+    "                 texture when a GPU draws for the display, else surface)\n"
+    "  --exit-after-first-frame\n"
+    "                 end as soon as the first frame is on the screen, saying\n"
+    "                 \"first frame presented\" (times the start)\n"
     "  --help, --version\n";
 
 namespace {
@@ -119,6 +127,21 @@ std::optional<PlayerOptions> parsePlayerOptions(const std::vector<std::string>& 
         } else if (name == "--dump") {
             if (!takeValue("a file")) return std::nullopt;
             options.dumpPath = value;
+        } else if (name == "--present") {
+            if (!takeValue("auto, surface or texture")) return std::nullopt;
+            if (value == "auto") {
+                options.present = engine::PresentPath::Automatic;
+            } else if (value == "surface") {
+                options.present = engine::PresentPath::Surface;
+            } else if (value == "texture") {
+                options.present = engine::PresentPath::Texture;
+            } else {
+                error = "--present takes auto, surface or texture, not '" + value + "'";
+                return std::nullopt;
+            }
+        } else if (name == "--exit-after-first-frame") {
+            if (!noValue()) return std::nullopt;
+            options.exitAfterFirstFrame = true;
         } else if (!option.empty() && option[0] == '-') {
             error = "unknown option " + option;
             return std::nullopt;

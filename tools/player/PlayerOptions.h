@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/GameSession.h"
+#include "engine/sdl/SdlWindow.h"
 
 struct PlayerOptions {
     enum class Action { Play, Help, Version };
@@ -18,6 +19,10 @@ struct PlayerOptions {
     bool fullscreen = false;
     std::string recordPath;  // empty: no recording
     std::string dumpPath;    // empty: no dump
+    engine::PresentPath present = engine::PresentPath::Automatic;
+    // Ends the player once the first frame is on the screen (for timing the
+    // start).
+    bool exitAfterFirstFrame = false;
 };
 
 extern const char* const kPlayerUsage;

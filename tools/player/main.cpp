@@ -4,7 +4,8 @@
 // the headless runner, so a recorded session replays exactly.
 //
 //   zestora [--size WxH] [--seed N] [--data DIR] [--assets DIR] [--offline]
-//           [--record FILE] [--dump FILE]
+//           [--record FILE] [--dump FILE] [--present auto|surface|texture]
+//           [--exit-after-first-frame]
 //
 // Bad options, an unwritable --record file or no display: a one-line
 // message and exit status 2, before anything starts. SIGUSR1 writes the
@@ -193,9 +194,9 @@ int play(PlayerOptions options) {
     }
 
     engine::Size size = options.session.frameSize;
-    std::unique_ptr<engine::SdlWindow> window =
-        engine::SdlWindow::create("Zestora", static_cast<int>(size.width),
-                                  static_cast<int>(size.height), options.fullscreen, error);
+    std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::create(
+        "Zestora", static_cast<int>(size.width), static_cast<int>(size.height), options.fullscreen,
+        error, options.present);
     if (!window) {
         dropRecording();
         return fail("no display to open a window on (" + error +
@@ -220,6 +221,7 @@ int play(PlayerOptions options) {
     std::printf("zestora: %s, seed %llu, settings in %s (%s)\n", sizeText(size).c_str(),
                 static_cast<unsigned long long>(options.session.seed), folder.c_str(),
                 window->rendererName().c_str());
+    std::printf("zestora: %s\n", window->presentDescription().c_str());
     std::fflush(stdout);
 
     player.launch();
@@ -270,6 +272,12 @@ int play(PlayerOptions options) {
         if ((stepped || state.needsPresent) && !state.minimized) {
             window->present(player.drawFrame());
             state.needsPresent = false;
+            if (options.exitAfterFirstFrame) {
+                // Whoever times the start sees this line as the frame shows.
+                std::printf("zestora: first frame presented\n");
+                std::fflush(stdout);
+                break;
+            }
         }
         double untilNextFrame = kFrameSeconds - lag;
         if (untilNextFrame > 0.002) SDL_Delay(static_cast<Uint32>((untilNextFrame - 0.001) * 1000));

@@ -1,12 +1,7 @@
 // zestora-run: the headless runner. Runs the game on the virtual clock at 60
 // frames per second and reads one command per line from a script file or
-// from standard input, running each line as it arrives.
-//
-//   wait SECONDS | tap X Y | down X Y | move X Y | up X Y
-//   drag X1 Y1 X2 Y2 SECONDS | back | background | foreground
-//   alert BUTTON | ad ready|missing | ad reward
-//   ad hold (full-screen ads stay open until "ad close") | ad close | ad offline
-//   screenshot FILE | dump FILE|- | # comment
+// from standard input, running each line as it arrives. The commands and
+// their bounds are in ScriptLine.cpp; --help lists them.
 //
 // A malformed line stops the runner with a message naming the line and exit
 // status 2, before anything of that line happens.
@@ -14,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -27,107 +25,32 @@
 #include <vector>
 
 #include "app/GameSession.h"
+#include "tools/runner/Autoplay.h"
+#include "tools/runner/ScriptLine.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: zestora-run [--size WxH] [--seed N] [--data DIR] [--assets DIR] [SCRIPT|-]\n"
+    "       zestora-run [options] --autoplay [DAYS] [--shots DIR]\n"
+    "       zestora-run --help | --version\n"
     "Runs the game headless on a virtual clock at 60 frames per second, one script\n"
     "command per line (from SCRIPT, or standard input when it is '-' or absent).\n";
 
-struct Command {
-    std::string verb;
-    std::vector<double> numbers;
-    std::string word;  // file name, ad state
-};
-
-bool parseNumber(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(out);
-}
-
-// Parses one line; nullopt with a reason for a malformed one. An empty
-// command (blank line or comment) has an empty verb.
-std::optional<Command> parseLine(const std::string& line, std::string& error) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    Command c;
-    if (words.empty() || words[0][0] == '#') return c;
-    c.verb = words[0];
-    size_t args = words.size() - 1;
-    auto numbers = [&](size_t n) {
-        if (args != n) {
-            error = c.verb + " takes " + std::to_string(n) + " number" + (n == 1 ? "" : "s");
-            return false;
-        }
-        for (size_t i = 1; i <= n; ++i) {
-            double v;
-            if (!parseNumber(words[i], v)) {
-                error = "not a number: '" + words[i] + "'";
-                return false;
-            }
-            c.numbers.push_back(v);
-        }
-        return true;
-    };
-    if (c.verb == "wait") {
-        if (!numbers(1)) return std::nullopt;
-        if (c.numbers[0] < 0) {
-            error = "wait needs a time of 0 or more seconds";
-            return std::nullopt;
-        }
-    } else if (c.verb == "tap" || c.verb == "down" || c.verb == "move" || c.verb == "up") {
-        if (!numbers(2)) return std::nullopt;
-    } else if (c.verb == "drag") {
-        if (!numbers(5)) return std::nullopt;
-        if (c.numbers[4] < 0) {
-            error = "drag needs a time of 0 or more seconds";
-            return std::nullopt;
-        }
-    } else if (c.verb == "back" || c.verb == "background" || c.verb == "foreground") {
-        if (args != 0) {
-            error = c.verb + " takes no arguments";
-            return std::nullopt;
-        }
-    } else if (c.verb == "alert") {
-        if (!numbers(1)) return std::nullopt;
-        if (c.numbers[0] != std::floor(c.numbers[0])) {
-            error = "alert takes a whole button index";
-            return std::nullopt;
-        }
-    } else if (c.verb == "ad") {
-        static const std::string kAdWords[] = {"ready", "missing", "reward",
-                                               "hold",  "close",   "offline"};
-        if (args != 1 ||
-            std::find(std::begin(kAdWords), std::end(kAdWords), words[1]) == std::end(kAdWords)) {
-            error = "ad takes ready, missing, reward, hold, close or offline";
-            return std::nullopt;
-        }
-        c.word = words[1];
-    } else if (c.verb == "screenshot" || c.verb == "dump") {
-        // File names may hold spaces: take the rest of the line.
-        size_t start = line.find(c.verb) + c.verb.size();
-        std::string rest = line.substr(start);
-        rest.erase(0, rest.find_first_not_of(" \t"));
-        rest.erase(rest.find_last_not_of(" \t\r") + 1);
-        if (rest.empty()) {
-            error = c.verb + " needs a file" + (c.verb == "dump" ? " or -" : "");
-            return std::nullopt;
-        }
-        if (c.verb == "screenshot" && rest == "-") {
-            error = "screenshot needs a file";
-            return std::nullopt;
-        }
-        c.word = rest;
-    } else {
-        error = "unknown command '" + c.verb + "'";
-        return std::nullopt;
-    }
-    return c;
+std::string fullHelp() {
+    return std::string(kUsage) +
+           "\noptions:\n"
+           "  --size WxH      device size in pixels; decides the screen class (1024x768)\n"
+           "  --seed N        the game's random seed (1)\n"
+           "  --data DIR      settings and saved pictures (a fresh folder, removed after)\n"
+           "  --assets DIR    asset root holding Resources/ (the project's assets/)\n"
+           "  --autoplay [DAYS]  the game plays DAYS whole days itself (1; at most 100),\n"
+           "                  no script; exit status 1 if a day does not reach the next\n"
+           "  --shots DIR     with --autoplay: a screenshot at each new screen or activity,\n"
+           "                  and DIR/index.html listing them\n"
+           "\ncommands:\n" +
+           runner::scriptHelp() +
+           "\nA malformed line stops the run with exit status 2, naming the line.\n";
 }
 
 // Output files may name a folder that does not exist yet.
@@ -150,14 +73,14 @@ bool writeText(const std::string& path, const std::string& text) {
 }
 
 // Runs one command; returns false when it failed in a way the caller reports.
-bool run(GameSession& session, const Command& c, std::string& error) {
+bool run(GameSession& session, const runner::ScriptCommand& c, std::string& error) {
     const std::string& v = c.verb;
     engine::Vec2 p;
     if (c.numbers.size() >= 2)
         p = {static_cast<float>(c.numbers[0]), static_cast<float>(c.numbers[1])};
     if (v == "dump") {
         if (!writeText(c.word, session.dump().dump() + "\n")) {
-            error = "cannot write " + c.word;
+            error = "cannot write " + runner::quoteScriptText(c.word);
             return false;
         }
         return true;
@@ -165,7 +88,7 @@ bool run(GameSession& session, const Command& c, std::string& error) {
     if (v == "screenshot") {
         makeParentFolder(c.word);
         if (!session.saveScreenshot(c.word)) {
-            error = "cannot write " + c.word;
+            error = "cannot write " + runner::quoteScriptText(c.word);
             return false;
         }
         return true;
@@ -215,6 +138,8 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     SessionOptions options;
+    bool autoplay = false;
+    runner::AutoplayOptions autoplayOptions;
     std::string scriptPath = "-";
     bool scriptGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -226,20 +151,36 @@ int main(int argc, char** argv) {
         };
         std::string v;
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(fullHelp().c_str(), stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("zestora-run %s\n", ZESTORA_VERSION);
             return 0;
         } else if (a == "--size") {
+            // from_chars, not sscanf: a number too large for int is refused,
+            // not undefined.
             int w = 0, h = 0;
-            char extra = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 ||
-                h <= 0 || w > 8192 || h > 8192)
+            bool parsed = value(v);
+            if (parsed) {
+                const char* end = v.data() + v.size();
+                auto [afterWidth, widthError] = std::from_chars(v.data(), end, w);
+                parsed = widthError == std::errc() && afterWidth != end && *afterWidth == 'x';
+                if (parsed) {
+                    auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, h);
+                    parsed = heightError == std::errc() && afterHeight == end;
+                }
+            }
+            if (!parsed || w <= 0 || h <= 0 || w > 8192 || h > 8192)
                 return fail("--size takes WxH in pixels, e.g. 1024x768");
             options.frameSize = {static_cast<float>(w), static_cast<float>(h)};
         } else if (a == "--seed") {
-            char* end = nullptr;
-            if (!value(v) || v.empty()) return fail("--seed takes a whole number");
-            unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
-            if (*end != 0 || v[0] == '-') return fail("--seed takes a whole number");
+            uint64_t seed = 0;
+            bool parsed = value(v) && !v.empty();
+            if (parsed) {
+                auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), seed);
+                parsed = error == std::errc() && end == v.data() + v.size();
+            }
+            if (!parsed) return fail("--seed takes a whole number from 0 to 2^64-1");
             options.seed = seed;
         } else if (a == "--data") {
             if (!value(options.writableFolder)) return fail("--data takes a folder");
@@ -247,6 +188,20 @@ int main(int argc, char** argv) {
             if (!value(options.assetRoot)) return fail("--assets takes a folder");
             if (!std::filesystem::is_directory(options.assetRoot))
                 return fail("no asset folder " + options.assetRoot);
+        } else if (a == "--autoplay") {
+            autoplay = true;
+            // The day count is optional: a following whole number is it.
+            if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') {
+                std::string days = argv[++i];
+                auto [end, error] =
+                    std::from_chars(days.data(), days.data() + days.size(), autoplayOptions.days);
+                if (error != std::errc() || end != days.data() + days.size() ||
+                    autoplayOptions.days < 1 || autoplayOptions.days > 100)
+                    return fail("--autoplay takes a number of days from 1 to 100");
+            }
+        } else if (a == "--shots") {
+            if (!value(autoplayOptions.shotsFolder) || autoplayOptions.shotsFolder.empty())
+                return fail("--shots takes a folder");
         } else if (a == "--record") {
             return fail("--record belongs to the desktop player");
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
@@ -259,9 +214,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!autoplayOptions.shotsFolder.empty() && !autoplay)
+        return fail("--shots goes with --autoplay");
+    if (autoplay && scriptGiven) return fail("--autoplay plays without a script");
+
     std::ifstream file;
     std::istream* input = &std::cin;
-    if (scriptPath != "-") {
+    if (scriptPath != "-" && !autoplay) {
         file.open(scriptPath);
         if (!file) return fail("cannot read script " + scriptPath);
         input = &file;
@@ -280,12 +239,14 @@ int main(int argc, char** argv) {
     {
         GameSession session(options);
         session.launch();
+        if (autoplay) status = runner::runAutoplay(session, autoplayOptions);
         std::string line;
-        for (int number = 1; std::getline(*input, line); ++number) {
+        for (int number = 1; !autoplay && std::getline(*input, line); ++number) {
             std::string error;
-            auto command = parseLine(line, error);
+            auto command = runner::parseScriptLine(line, error);
             if (!command) {
-                status = fail("line " + std::to_string(number) + ": " + error + ": " + line);
+                status = fail("line " + std::to_string(number) + ": " + error + ": " +
+                              runner::quoteScriptText(line));
                 break;
             }
             if (command->verb.empty()) continue;

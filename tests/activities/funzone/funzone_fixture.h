@@ -12,7 +12,7 @@
 #include "engine/scene/Sprite.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 #include "kit/GameFixture.h"
 #include "menus/LevelScreen2.h"
 #include "menus/LevelScreen3.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/scene/Director.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace managertest {
 
@@ -158,6 +158,12 @@ Sprite* ManagerTaskFixture::fireOutline(const engine::Node* layer, const Sprite&
 
 void ManagerTaskFixture::solveFireSafty(const engine::Node* layer) {
     EXPECT_EQ(kit::DaySolver(session()).solveFireSafty(layer), "");
+}
+
+// --- toy repair -----------------------------------------------------------------------------
+
+void ManagerTaskFixture::solveToyView(const engine::Node* layer) {
+    EXPECT_EQ(kit::DaySolver(session()).solveToy(layer), "");
 }
 
 }  // namespace managertest

@@ -16,6 +16,7 @@
 
 #include "activities/manager/FireSafty.h"
 #include "activities/manager/ItemReplacement.h"
+#include "activities/manager/ToyView.h"
 #include "activities/manager/VegetableReplacement.h"
 #include "app/Globals.h"
 #include "engine/scene/Sprite.h"
@@ -31,6 +32,7 @@ using engine::Vec2;
 inline constexpr engine::Size kTablet{1024, 768};
 inline constexpr engine::Size kPhone{1920, 1080};
 inline constexpr int kFireSlot = 0, kVegetableSlot = 1, kItemSlot = 3;
+inline constexpr int kToySlot = 5;
 
 // Registers the three task classes for the fixture's lifetime and puts
 // back what their codes held before.
@@ -107,6 +109,7 @@ class ManagerTaskFixture : public kit::FrameworkFixture {
     static std::vector<Sprite*> firePanelItems(const engine::Node* layer);
     static Sprite* fireOutline(const engine::Node* layer, const Sprite& panelItem);
     void solveFireSafty(const engine::Node* layer);
+    void solveToyView(const engine::Node* layer);
 
   private:
     ScopedManagerTasks tasks_;

@@ -1,4 +1,4 @@
-// What the three drag-back manager tasks share: played to the end they
+// What the manager tasks share: played to the end they
 // clear their slot and close into the store through the next button; left
 // early they keep the slot pending; touches that start on nothing change
 // nothing. Each row is one task, on both screen classes.
@@ -39,6 +39,12 @@ const Task kTasks[] = {
      [] { return FireSafty::create(); },
      &ManagerTaskFixture::solveFireSafty,
      {818, 730}},
+    {"ToyView",
+     kToyView,
+     kToySlot,
+     [] { return ToyView::create(); },
+     &ManagerTaskFixture::solveToyView,
+     {984, 730}},
 };
 
 class ManagerTasksTest : public ManagerTaskFixture {

@@ -1,13 +1,18 @@
 #include "engine/render/Image.h"
 
 #include <gtest/gtest.h>
-#include <stb/stb_image_write.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace engine {
 namespace {
@@ -84,13 +89,28 @@ TEST(PngCodec, RoundTripKeepsEveryPixelAndAlpha) {
 }
 
 std::vector<uint8_t> encodeJpeg(int width, int height, const std::vector<uint8_t>& rgb) {
-    std::vector<uint8_t> out;
-    auto append = [](void* context, void* data, int size) {
-        auto* bytes = static_cast<uint8_t*>(data);
-        static_cast<std::vector<uint8_t>*>(context)->insert(
-            static_cast<std::vector<uint8_t>*>(context)->end(), bytes, bytes + size);
-    };
-    stbi_write_jpg_to_func(append, &out, width, height, 3, rgb.data(), 95);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &buffer, &length);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * width * 3);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + length);
+    std::free(buffer);
     return out;
 }
 
@@ -127,6 +147,44 @@ TEST(ImageDecoding, IncompleteOrCorruptInputGivesNothing) {
         bytes[at] ^= 0x5A;
         return bytes;
     };
+    // Keeps the first `keep` bytes and closes the file with an end marker, as
+    // if its scan had been cut short.
+    auto closedEarly = [](std::vector<uint8_t> bytes, size_t keep) {
+        bytes.resize(keep);
+        bytes.insert(bytes.end(), {0xFF, 0xD9});
+        return bytes;
+    };
+    // Damaged compressed pixels under a CRC that matches them: the chunks
+    // are sound, so only the decoder can tell.
+    std::vector<uint8_t> badPixels = png;
+    for (size_t i = 12; i + 4 < badPixels.size(); ++i) {
+        if (std::memcmp(&badPixels[i], "IDAT", 4) != 0) continue;
+        size_t length = size_t(badPixels[i - 4]) << 24 | size_t(badPixels[i - 3]) << 16 |
+                        size_t(badPixels[i - 2]) << 8 | badPixels[i - 1];
+        badPixels[i + 4 + 4] ^= 0xFF;
+        uint32_t crc = uint32_t(crc32(0L, &badPixels[i], uInt(length + 4)));
+        for (int b = 0; b < 4; ++b)
+            badPixels[i + 4 + length + size_t(b)] = uint8_t(crc >> (24 - 8 * b));
+        break;
+    }
+    // The frame header claims five components where its length has room
+    // for three.
+    std::vector<uint8_t> badFrame = jpeg;
+    for (size_t i = 0; i + 9 < badFrame.size(); ++i) {
+        if (badFrame[i] == 0xFF && badFrame[i + 1] == 0xC0) {
+            badFrame[i + 9] = 5;
+            break;
+        }
+    }
+    // Start of frame, 8x8, one component with quantisation table 0.
+    const std::vector<uint8_t> frame = {0xFF, 0xC1, 0x00, 0x0B, 0x08, 0x00, 0x08,
+                                        0x00, 0x08, 0x01, 0x01, 0x11, 0x00};
+    std::vector<uint8_t> undefinedTable = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    undefinedTable.insert(undefinedTable.end(), 64, 1);
+    undefinedTable.insert(undefinedTable.end(), frame.begin(), frame.end());
+    // A scan whose component takes Huffman tables 2 and 2, never defined.
+    undefinedTable.insert(undefinedTable.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x22, 0x00,
+                                                 0x3F, 0x00, 0x12, 0x34, 0x56, 0xFF, 0xD9});
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -138,9 +196,15 @@ TEST(ImageDecoding, IncompleteOrCorruptInputGivesNothing) {
         {"png cut inside IDAT", cut(png, png.size() / 2)},
         {"png with a damaged IDAT byte", flip(png, png.size() - 20)},
         {"png with a damaged header", flip(png, 18)},
+        {"png with damaged pixel data under a matching CRC", badPixels},
         {"jpeg without end marker", cut(jpeg, jpeg.size() - 2)},
         {"jpeg cut in half", cut(jpeg, jpeg.size() / 2)},
         {"jpeg start marker only", cut(jpeg, 3)},
+        {"jpeg scan cut short before its end marker", closedEarly(jpeg, jpeg.size() * 2 / 3)},
+        {"jpeg frame header disagreeing with its length", badFrame},
+        {"jpeg huffman table of more than 256 codes",
+         {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x03, 0x00, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9}},
+        {"jpeg scan with an undefined huffman table", undefinedTable},
         {"text", {'h', 'e', 'l', 'l', 'o'}},
         {"gif header", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
     };

@@ -119,5 +119,47 @@ TEST(FileSystem, AtomicWriteReplacesTheFileAndLeavesNothingElse) {
     EXPECT_FALSE(FileSystem::writeFileAtomically("", bytes));
 }
 
+// A run killed between writing a temporary file and renaming it leaves the
+// temporary behind; the next start sweeps exactly those.
+TEST(FileSystem, StartUpSweepsOnlyStaleTemporaryFilesOfTheWritableFolder) {
+    namespace fs = std::filesystem;
+    TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        bool swept;
+    };
+    const std::vector<Case> table = {
+        {"settings.json.tmp-Ab3xY9", true},
+        {"Zestora.png.tmp-000000", true},
+        {"settings.json", false},
+        {"settings.json.corrupt", false},
+        {"notes.tmp-12345", false},    // five, not six
+        {"notes.tmp-1234567", false},  // seven
+        {"notes.tmp-12_45!", false},   // not letters and digits
+        {".tmp-ABCDEF", false},        // no name before it
+        {"notes.TMP-ABCDEF", false},
+    };
+    for (const Case& row : table)
+        writeBytes(folder.file(row.name), "x");
+    // Not plain files directly in the folder: never touched.
+    fs::create_directory(folder.file("folder.tmp-ABCDEF"));
+    writeBytes(folder.file("inner/settings.json.tmp-ABCDEF"), "x");
+    TemporaryFolder elsewhere;
+    writeBytes(elsewhere.file("outside.tmp-ABCDEF"), "x");
+    fs::create_symlink(elsewhere.file("outside.tmp-ABCDEF"), folder.file("link.tmp-ABCDEF"));
+
+    FileSystem files(folder.path(), folder.path());
+    EXPECT_EQ(files.removeStaleTemporaryFiles(), 2u);
+    for (const Case& row : table)
+        EXPECT_EQ(fs::exists(folder.file(row.name)), !row.swept) << row.name;
+    EXPECT_TRUE(fs::is_directory(folder.file("folder.tmp-ABCDEF")));
+    EXPECT_TRUE(fs::exists(folder.file("inner/settings.json.tmp-ABCDEF")));
+    EXPECT_TRUE(fs::is_symlink(folder.file("link.tmp-ABCDEF")));
+    EXPECT_TRUE(fs::exists(elsewhere.file("outside.tmp-ABCDEF")));
+
+    // Without a writable folder there is nothing of the game's to sweep.
+    EXPECT_EQ(FileSystem(folder.path(), "").removeStaleTemporaryFiles(), 0u);
+}
+
 }  // namespace
 }  // namespace engine

@@ -60,6 +60,9 @@ TEST(ServiceEvents, EachCallRecordsExactlyItsEvent) {
         {"file saved",
          [](AudioService&, SystemServices& s) { s.fileSaved("Board.png", "/data/Board.png"); },
          R"({"t": 1.25, "kind": "file", "op": "saved", "name": "Board.png", "path": "/data/Board.png"})"},
+        {"file save failed",
+         [](AudioService&, SystemServices& s) { s.fileSaveFailed("Board.png", "/ro/Board.png"); },
+         R"({"t": 1.25, "kind": "file", "op": "failed", "name": "Board.png", "path": "/ro/Board.png"})"},
     };
     for (const ServiceCall& row : table) {
         SCOPED_TRACE(row.name);

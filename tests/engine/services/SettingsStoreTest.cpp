@@ -1,6 +1,7 @@
 #include "engine/services/SettingsStore.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -95,7 +96,10 @@ TEST(SettingsStore, AFailedFlushReturnsFalseAndKeepsTheValues) {
     EXPECT_EQ(SettingsStore(folder.file("occupied.json")).getInt("Day"), 7);
 }
 
-TEST(SettingsStore, AnUnreadableFileIsReadAsEmptyAndKeptAside) {
+TEST(SettingsStore, AFileThatIsNotAStoreIsSetAsideBesideEarlierCopies) {
+    // Valid JSON, but past the cap: never read whole.
+    std::string oversized = R"({"Day": 3})";
+    oversized.resize(SettingsStore::maximumFileSize + 1, ' ');
     struct Case {
         const char* name;
         std::string bytes;
@@ -112,6 +116,7 @@ TEST(SettingsStore, AnUnreadableFileIsReadAsEmptyAndKeptAside) {
         {"fraction", R"({"Day": 2.5})"},
         {"beyond int", R"({"Day": 2147483648})"},
         {"trailing garbage", R"({"Day": 3} x)"},
+        {"larger than the cap", oversized},
     };
     for (const Case& row : table) {
         SCOPED_TRACE(row.name);
@@ -122,17 +127,90 @@ TEST(SettingsStore, AnUnreadableFileIsReadAsEmptyAndKeptAside) {
 
         SettingsStore store(path);
         EXPECT_TRUE(store.wasCorrupt());
+        EXPECT_FALSE(store.wasUnreadable());
         EXPECT_EQ(store.toJson().dump(), "{}");
         EXPECT_EQ(store.getInt("Day"), 0);
         EXPECT_FALSE(std::filesystem::exists(path));
-        EXPECT_EQ(readBytes(path + ".corrupt"), row.bytes);
+        EXPECT_EQ(store.setAsidePath(), path + ".corrupt-2");
+        EXPECT_EQ(readBytes(path + ".corrupt-2"), row.bytes);
+        EXPECT_EQ(readBytes(path + ".corrupt"), "an older copy");
 
         store.setInt("Day", 1);
         ASSERT_TRUE(store.flush());
         SettingsStore reloaded(path);
         EXPECT_FALSE(reloaded.wasCorrupt());
         EXPECT_EQ(reloaded.getInt("Day"), 1);
-        EXPECT_EQ(readBytes(path + ".corrupt"), row.bytes);
+
+        // The next bad file takes the next free name.
+        writeBytes(path, "not a store");
+        EXPECT_EQ(SettingsStore(path).setAsidePath(), path + ".corrupt-3");
+        EXPECT_EQ(readBytes(path + ".corrupt-2"), row.bytes);
+        EXPECT_EQ(folder.entries(),
+                  (std::vector<std::string>{"settings.json.corrupt", "settings.json.corrupt-2",
+                                            "settings.json.corrupt-3"}));
+    }
+}
+
+TEST(SettingsStore, AStoreOfExactlyTheCapIsRead) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("settings.json");
+    std::string bytes = R"({"Day": 3})";
+    bytes.resize(SettingsStore::maximumFileSize, ' ');
+    writeBytes(path, bytes);
+    SettingsStore store(path);
+    EXPECT_FALSE(store.wasCorrupt());
+    EXPECT_EQ(store.getInt("Day"), 3);
+}
+
+// A store that is there but cannot be read holds the player's progress: it
+// is kept as it is and never written over, and the store runs on defaults.
+TEST(SettingsStore, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const std::vector<Case> table = {
+        // open() fails.
+        {"a loop of links", [](const std::string& path) { fs::create_symlink(path, path); }},
+        // open() succeeds and read() fails with an I/O error.
+        {"a read error",
+         [](const std::string& path) { fs::create_symlink("/proc/self/mem", path); }},
+        // Root reads whatever the rights say; the rows above hold for anyone.
+        {"no right to read",
+         [](const std::string& path) {
+             writeBytes(path, R"({"Day": 9})");
+             fs::permissions(path, fs::perms::none);
+         }},
+    };
+    for (const Case& row : table) {
+        SCOPED_TRACE(row.name);
+        if (std::string(row.name) == "no right to read" && ::geteuid() == 0) continue;
+        TemporaryFolder folder;
+        const std::string path = folder.file("settings.json");
+        row.make(path);
+        auto before = fs::symlink_status(path);
+
+        testing::internal::CaptureStderr();
+        SettingsStore store(path);
+        EXPECT_TRUE(store.wasUnreadable());
+        EXPECT_FALSE(store.wasCorrupt());
+        EXPECT_EQ(store.getInt("Day"), 0);
+        store.setInt("Day", 1);
+        EXPECT_FALSE(store.flush());
+        EXPECT_FALSE(store.flush());
+        EXPECT_EQ(store.getInt("Day"), 1);
+        std::string said = testing::internal::GetCapturedStderr();
+
+        // Said once, naming the file.
+        EXPECT_EQ(said.find("cannot read"), said.rfind("cannot read")) << said;
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.json"});
+        EXPECT_EQ(fs::symlink_status(path).type(), before.type());
+        if (before.type() == fs::file_type::regular) {
+            fs::permissions(path, fs::perms::owner_read);
+            EXPECT_EQ(readBytes(path), R"({"Day": 9})");
+        }
     }
 }
 
@@ -142,6 +220,7 @@ TEST(SettingsStore, AFolderInPlaceOfTheFileIsSetAsideToo) {
     std::filesystem::create_directory(path);
     SettingsStore store(path);
     EXPECT_TRUE(store.wasCorrupt());
+    EXPECT_FALSE(store.wasUnreadable());
     EXPECT_TRUE(std::filesystem::is_directory(path + ".corrupt"));
     store.setBool("FirstTime", true);
     EXPECT_TRUE(store.flush());

@@ -4,7 +4,7 @@
 // moving belt cannot carry it out from under the finger.
 #include <string>
 
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace kit {
 

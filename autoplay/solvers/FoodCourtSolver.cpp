@@ -3,7 +3,7 @@
 // items and the tray by name.
 #include <string>
 
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace kit {
 

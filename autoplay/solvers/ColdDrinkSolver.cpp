@@ -8,7 +8,7 @@
 #include "engine/scene/Sprite.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "kit/DaySolver.h"
+#include "autoplay/DaySolver.h"
 
 #include <cstdio>
 
@@ -193,6 +193,13 @@ const ActivitySolver kSolvers[] = {
     {kBagView, &DaySolver::solveBag, 0},
     {kFoodCourt, &DaySolver::solveFoodCourt, 0},
     {kColdDrinkView, &DaySolver::solveColdDrink, 0},
+    {kFruitView, &DaySolver::solveFruit, 0},
+    {kLightView, &DaySolver::solveLight, 0},
+    {kCandyMixture, &DaySolver::solveCandyMixture, 0},
+    {kTrollyView, &DaySolver::solveTrolly, 0},
+    {kCakeView, &DaySolver::solveCake, 0},
+    {kToyView, &DaySolver::solveToy, 0},
+    {kSaleBoard, &DaySolver::solveSaleBoard, 0},
 };
 
 }  // namespace
@@ -286,7 +293,9 @@ std::string DaySolver::doManagerTask(int slot) {
     wait(0.6);
     tapNode(next);
     wait(0.1);
-    if (findByClass(entry->className)) return entry->className + " stays open";
+    // The sale board returns into the store 2 s after its next button.
+    if (!waitUntil([&] { return findByClass(entry->className) == nullptr; }, 3))
+        return entry->className + " stays open";
     return {};
 }
 
@@ -349,7 +358,11 @@ std::string DaySolver::closeDay() {
 
 std::string DaySolver::playDay() {
     std::string fault = enterStore();
-    if (fault.empty()) fault = cleanFloor();
+    return fault.empty() ? playStoreDay() : fault;
+}
+
+std::string DaySolver::playStoreDay() {
+    std::string fault = cleanFloor();
     for (int slot : storeSlots("managerTasks"))
         if (fault.empty()) fault = doManagerTask(slot);
     if (fault.empty()) fault = openShop();
