@@ -46,6 +46,10 @@ TEST(PlayerOptions, AWellFormedCommandLineIsTakenWhole) {
     EXPECT_FALSE(defaults->exitAfterFirstFrame);
     EXPECT_EQ(parse({"--present=texture"}, error)->present, engine::PresentPath::Texture);
     EXPECT_EQ(parse({"--present", "auto"}, error)->present, engine::PresentPath::Automatic);
+    EXPECT_EQ(defaults->autoplayDays, 0);
+    EXPECT_EQ(parse({"--autoplay"}, error)->autoplayDays, 1);
+    EXPECT_EQ(parse({"--autoplay", "3", "--offline"}, error)->autoplayDays, 3);
+    EXPECT_EQ(parse({"--autoplay-speed", "2.5"}, error)->autoplaySpeed, 2.5);
     EXPECT_EQ(parse({"--version"}, error)->action, PlayerOptions::Action::Version);
     EXPECT_EQ(parse({"--size", "640x480", "-h"}, error)->action, PlayerOptions::Action::Help);
 }
@@ -73,6 +77,10 @@ TEST(PlayerOptions, ABadCommandLineIsRefusedWithItsReason) {
         {{"--exit-after-first-frame=1"}, "--exit-after-first-frame takes no value"},
         {{"--assets", "/no/such/folder"}, "no asset folder /no/such/folder"},
         {{"game.script"}, "unexpected argument 'game.script'"},
+        {{"--autoplay", "0"}, "--autoplay takes a number of days from 1 to 100"},
+        {{"--autoplay", "101"}, "--autoplay takes a number of days from 1 to 100"},
+        {{"--autoplay-speed", "50"}, "--autoplay-speed takes a speed from 0.25 to 20"},
+        {{"--autoplay", "--record", "a.script"}, "--record and --autoplay do not go together"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -56,8 +57,11 @@ class PlayerWindow : public ::testing::Test {
                      const std::vector<std::string>& more = {}) {
         ChildProcess::Setup setup;
         setup.arguments = {ZESTORA_PLAYER_PATH,   "--size", size,         "--seed",
-                           std::to_string(kSeed), "--data", dataFolder(), "--record",
-                           recordPath(),          "--dump", dumpPath()};
+                           std::to_string(kSeed), "--data", dataFolder(), "--dump",
+                           dumpPath()};
+        // What autoplay does is not the person's to record.
+        bool autoplay = std::find(more.begin(), more.end(), "--autoplay") != more.end();
+        if (!autoplay) setup.arguments.insert(setup.arguments.end(), {"--record", recordPath()});
         setup.arguments.insert(setup.arguments.end(), more.begin(), more.end());
         // Under the sanitizers the player's memory is checked as everywhere,
         // but not for leaks: SDL unloads the X libraries it opened before the
@@ -77,6 +81,7 @@ class PlayerWindow : public ::testing::Test {
         player_.emplace(std::move(*started));
         window_ = x_->waitForWindow("Zestora", kStartSeconds);
         ASSERT_NE(window_, 0u) << "no window titled Zestora";
+        if (autoplay) return;
         std::optional<Json> ready = waitForState(
             [](const Json& d) { return d.get("frame").asNumber() >= kTitleReadyFrames; });
         ASSERT_TRUE(ready);
@@ -166,6 +171,31 @@ class PlayerWindow : public ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(PlayerWindow, AutoplayPlaysInTheWindowUntilAClickHandsControlBack) {
+    startPlayer("1024x768", {"--autoplay", "--autoplay-speed", "8"});
+    // The game opens the store and cleans it by itself, faster than real time.
+    double start = monotonicSeconds();
+    std::optional<Json> playing = waitForState([](const Json& d) {
+        return d.get("scene").asString() == "LevelScreen" && d.get("time").asNumber() > 12;
+    });
+    ASSERT_TRUE(playing);
+    EXPECT_GT(playing->get("time").asNumber(), secondsSince(start));
+
+    click({512, 384});
+    ASSERT_TRUE(waitUntil(kStateSeconds, [&] {
+        return readWholeFile(log()).find("autoplay handed control back") != std::string::npos;
+    }));
+    // From now on the clock keeps real time and only the person acts.
+    std::optional<Json> before = dumpNow();
+    double handedBack = monotonicSeconds();
+    sleepSeconds(1.5);
+    std::optional<Json> after = dumpNow();
+    ASSERT_TRUE(before && after);
+    double gameSeconds = after->get("time").asNumber() - before->get("time").asNumber();
+    EXPECT_LE(gameSeconds, secondsSince(handedBack) + 0.3);
+    EXPECT_TRUE(player_->isRunning());
+}
 
 TEST_F(PlayerWindow, ClicksOnTheSoundAndPlayButtonsReachTheGame) {
     ASSERT_NO_FATAL_FAILURE(startPlayer());

@@ -231,6 +231,11 @@ void DesktopPlayer::stepFrame() {
     carryOut(shell_.frameStepped());
 }
 
+void DesktopPlayer::autoplayFrameStepped() {
+    syncShell();
+    carryOut(shell_.frameStepped());
+}
+
 const Image& DesktopPlayer::drawFrame() {
     Director& director = session_.engine().director();
     Size size = director.getFrameSize();

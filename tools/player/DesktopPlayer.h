@@ -63,6 +63,9 @@ class DesktopPlayer {
 
     // One frame of 1/60 s.
     void stepFrame();
+    // What follows a frame that the game's autoplay stepped itself (through
+    // the session): the shell's panels and ads keep their pace.
+    void autoplayFrameStepped();
     // The game's frame with the shell drawn over it, at the device size.
     const engine::Image& drawFrame();
 

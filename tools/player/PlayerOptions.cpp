@@ -8,6 +8,7 @@ const char* const kPlayerUsage =
     "usage: zestora [--size WxH] [--seed N] [--data DIR] [--assets DIR] [--offline]\n"
     "               [--fullscreen] [--record FILE] [--dump FILE]\n"
     "               [--present auto|surface|texture] [--exit-after-first-frame]\n"
+    "               [--autoplay [DAYS]] [--autoplay-speed N]\n"
     "Plays the game in a window. The mouse is the finger; Escape or Backspace is the\n"
     "phone's back key; closing the window ends the app.\n"
     "  --size WxH     device size in pixels, which decides the screen class\n"
@@ -30,6 +31,11 @@ const char* const kPlayerUsage =
     "  --exit-after-first-frame\n"
     "                 end as soon as the first frame is on the screen, saying\n"
     "                 \"first frame presented\" (times the start)\n"
+    "  --autoplay [DAYS]\n"
+    "                 the game plays DAYS whole days itself (default 1) in the\n"
+    "                 window; any click or key hands control back to you\n"
+    "  --autoplay-speed N\n"
+    "                 autoplay N times faster than real time (0.25 to 20)\n"
     "  --help, --version\n";
 
 namespace {
@@ -139,6 +145,29 @@ std::optional<PlayerOptions> parsePlayerOptions(const std::vector<std::string>& 
                 error = "--present takes auto, surface or texture, not '" + value + "'";
                 return std::nullopt;
             }
+        } else if (name == "--autoplay") {
+            options.autoplayDays = 1;
+            // The day count is optional: a following whole number is it.
+            if (inlineValue || (i + 1 < arguments.size() && !arguments[i + 1].empty() &&
+                                arguments[i + 1][0] >= '0' && arguments[i + 1][0] <= '9')) {
+                if (!inlineValue) value = arguments[++i];
+                char* end = nullptr;
+                long days = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != 0 || days < 1 || days > 100) {
+                    error = "--autoplay takes a number of days from 1 to 100, not '" + value + "'";
+                    return std::nullopt;
+                }
+                options.autoplayDays = static_cast<int>(days);
+            }
+        } else if (name == "--autoplay-speed") {
+            if (!takeValue("a speed from 0.25 to 20")) return std::nullopt;
+            char* end = nullptr;
+            double speed = std::strtod(value.c_str(), &end);
+            if (*end != 0 || !(speed >= 0.25 && speed <= 20)) {
+                error = "--autoplay-speed takes a speed from 0.25 to 20, not '" + value + "'";
+                return std::nullopt;
+            }
+            options.autoplaySpeed = speed;
         } else if (name == "--exit-after-first-frame") {
             if (!noValue()) return std::nullopt;
             options.exitAfterFirstFrame = true;
@@ -149,6 +178,11 @@ std::optional<PlayerOptions> parsePlayerOptions(const std::vector<std::string>& 
             error = "unexpected argument '" + option + "' (the player takes options only)";
             return std::nullopt;
         }
+    }
+    // What the game does by itself would not replay from the person's inputs.
+    if (options.autoplayDays > 0 && !options.recordPath.empty()) {
+        error = "--record and --autoplay do not go together";
+        return std::nullopt;
     }
     return options;
 }

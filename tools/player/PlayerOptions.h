@@ -23,6 +23,9 @@ struct PlayerOptions {
     // Ends the player once the first frame is on the screen (for timing the
     // start).
     bool exitAfterFirstFrame = false;
+    // 0: the person plays; else the game plays that many days itself first.
+    int autoplayDays = 0;
+    double autoplaySpeed = 1;  // game seconds per real second
 };
 
 extern const char* const kPlayerUsage;

@@ -21,7 +21,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
+#include "autoplay/DaySolver.h"
 #include "engine/Engine.h"
 #include "engine/scene/Director.h"
 #include "engine/sdl/SdlAudioBackend.h"
@@ -154,6 +156,69 @@ void handleEvent(const SDL_Event& event, DesktopPlayer& player, engine::SdlWindo
     }
 }
 
+// Thrown from the frame observer when the person takes over; it unwinds the
+// day solver between two frames, never inside one.
+struct HandBack {};
+
+// The game plays its days itself in the window at the given speed: the day
+// solver steps the session, and after each frame this draws it, keeps the
+// pace and watches the window. A click or a key hands control back.
+void autoplayInWindow(const PlayerOptions& options, DesktopPlayer& player,
+                      engine::SdlWindow& window, WindowState& state) {
+    using Clock = std::chrono::steady_clock;
+    GameSession& session = player.session();
+    kit::DaySolver solver(session);
+    const auto framePeriod = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(GameSession::kFrameSeconds / options.autoplaySpeed));
+    Clock::time_point due = Clock::now();
+    bool handedBack = false;
+    session.onFrame([&] {
+        player.autoplayFrameStepped();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            bool person = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_KEYDOWN;
+            if (event.type == SDL_QUIT) state.closed = true;
+            if (event.type == SDL_WINDOWEVENT) handleEvent(event, player, window, state);
+            if (person || state.closed) throw HandBack{};
+        }
+        if (dumpRequested) {
+            dumpRequested = 0;
+            if (!options.dumpPath.empty()) writeDump(options.dumpPath, session);
+        }
+        due += framePeriod;
+        Clock::time_point now = Clock::now();
+        // Behind by more than a few frames: skip drawing, then catch the pace.
+        if (now > due + 4 * framePeriod) {
+            if (now > due + std::chrono::milliseconds(250)) due = now;
+            return;
+        }
+        if (!state.minimized) window.present(player.drawFrame());
+        std::this_thread::sleep_until(due);
+    });
+
+    std::string fault;
+    try {
+        fault = solver.enterStore();
+        for (int day = 1; day <= options.autoplayDays && fault.empty(); ++day) {
+            fault = solver.playStoreDay();
+            if (fault.empty()) std::printf("zestora: autoplay played day %d\n", day);
+            std::fflush(stdout);
+        }
+    } catch (const HandBack&) {
+        handedBack = true;
+    }
+    session.onFrame({});
+    // A drag cut short leaves no finger on the glass.
+    if (session.engine().director().isTouchActive()) session.touchCancel({0, 0});
+    if (handedBack)
+        std::printf("zestora: autoplay handed control back to you\n");
+    else if (!fault.empty())
+        std::printf("zestora: autoplay stopped (%s); over to you\n", fault.c_str());
+    else
+        std::printf("zestora: autoplay done; over to you\n");
+    std::fflush(stdout);
+}
+
 int play(PlayerOptions options) {
     // Before the window shows: a test may signal as soon as it sees it.
     installSignal(SIGUSR1, onDumpSignal);
@@ -234,6 +299,7 @@ int play(PlayerOptions options) {
     // After a stall the game slows down rather than racing to catch up.
     constexpr double kMostLagSeconds = 0.25;
     WindowState state;
+    if (options.autoplayDays > 0) autoplayInWindow(options, player, *window, state);
     double lag = 0;
     Clock::time_point previous = Clock::now();
     while (!state.closed && player.isRunning()) {
