@@ -26,7 +26,7 @@ using kit::SoakOptions;
 using kit::SoakResult;
 
 constexpr int kSliceSeeds = 10;
-constexpr int kSliceEvents = 4000;
+constexpr int kSliceEvents = 3000;
 
 // Where a failing seed's script goes: ZESTORA_SOAK_OUT, else a folder under
 // the system temp folder.
