@@ -1,5 +1,7 @@
 #include "autoplay/DaySolver.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "activities/customer/BillPayView.h"
@@ -207,6 +209,7 @@ const ActivitySolver kSolvers[] = {
 std::string DaySolver::playActivity(int code, const Node* layer) {
     // The checkout plays on in its own step.
     if (code == kBillPayView) return {};
+    taken_.clear();
     for (const ActivitySolver& solver : kSolvers) {
         if (solver.code != code) continue;
         wait(solver.readyAfter);
@@ -462,6 +465,8 @@ std::string DaySolver::solvePicking(const Node* layer) {
             break;
         }
         int kind = icon->getTag();
+        // A candy customer pays for one bag, whatever went into it.
+        if (layer->className() != "CandyPick") taken_.push_back(kind);
         int wanted = std::stoi(labelText(amount));
         for (int i = 0; i < wanted; ++i) {
             Sprite* good = sprite(layer, [&](const Sprite& s) {
@@ -492,6 +497,7 @@ std::string DaySolver::solveWeighing(const Node* layer) {
         // The kind of the good on the scale, read from its picture.
         int kind = 0;
         std::sscanf(good->getTextureName().c_str(), "WM_Item%d.png", &kind);
+        taken_.push_back(kind);
         Node* button = findByName("MachineButton" + std::to_string(kind));
         Node* sticker = findByName("Sticker");
         if (!button || !sticker) return which + "no button or sticker";
@@ -511,86 +517,140 @@ std::string DaySolver::solveWeighing(const Node* layer) {
 
 // --- checkout --------------------------------------------------------------------------------
 
-std::string DaySolver::solveCheckout(const Node* layer, Payment payment) {
-    auto named = [&](const std::string& name) { return findByName(name); };
-    auto allNamed = [&](const std::string& name) {
-        return findAll([&](const Node& n) { return n.getName() == name; });
-    };
+Node* DaySolver::checkoutGoodOnBelt() const {
     float width = session_.engine().director().getWinSize().width;
-    // The good lying still on the belt, on screen.
-    auto goodOnBelt = [&]() -> Node* {
-        for (Node* good : allNamed("Good")) {
-            engine::Rect box = good->getWorldBoundingBox();
-            if (good->getNumberOfRunningActions() == 0 && box.midX() > 0 && box.midX() < width)
-                return good;
-        }
-        return nullptr;
-    };
-    Node* scanPoint = named("ScanPoint");
+    for (Node* good : findAll([](const Node& n) { return n.getName() == "Good"; })) {
+        engine::Rect box = good->getWorldBoundingBox();
+        if (good->getNumberOfRunningActions() == 0 && box.midX() > 0 && box.midX() < width)
+            return good;
+    }
+    return nullptr;
+}
+
+std::string DaySolver::scanCheckoutGoods(const Node* layer, std::vector<std::string>* displays) {
+    Node* scanPoint = findByName("ScanPoint");
     if (!scanPoint) return "no scan point";
     Vec2 scanAt = layer->convertToWorldSpace(scanPoint->getPosition());
     int goods = stateInt(layer, "goods");
     for (int i = 0; i < goods; ++i) {
-        if (!waitUntil([&] { return goodOnBelt() != nullptr; }, 20))
+        if (!waitUntil([&] { return checkoutGoodOnBelt() != nullptr; }, 20))
             return "good " + std::to_string(i) + " never lies on the belt";
-        std::string before = labelText(named("Display"));
-        session_.drag(centreOf(goodOnBelt()), scanAt, 0.3);
+        std::string before = labelText(findByName("Display"));
+        session_.drag(centreOf(checkoutGoodOnBelt()), scanAt, 0.3);
         if (stateInt(layer, "scanned") != i + 1)
             return "good " + std::to_string(i) + " not scanned";
-        waitUntil([&] { return labelText(named("Display")) != before; }, 2);
+        waitUntil([&] { return labelText(findByName("Display")) != before; }, 2);
+        if (displays) displays->push_back(labelText(findByName("Display")));
     }
-    Node* popup = named("PaymentPopup");
+    return {};
+}
+
+std::string DaySolver::checkBill(const Node* layer, const std::vector<std::string>& displays) {
+    int goods = stateInt(layer, "goods");
+    std::vector<int> kinds;
+    for (Node* good : findAll([](const Node& n) { return n.getName() == "Good"; }))
+        kinds.push_back(good->getTag());
+    if (static_cast<int>(kinds.size()) != goods)
+        return std::to_string(kinds.size()) + " goods on the belt for " + std::to_string(goods);
+    if (!taken_.empty()) {
+        std::vector<int> took = taken_;
+        std::sort(took.begin(), took.end());
+        std::sort(kinds.begin(), kinds.end());
+        if (kinds != took) return "the belt holds other goods than the customer took";
+    }
+    // The store's own slot sells nothing: it pays a bill of no goods.
+    if (goods == 0) return {};
+    if (static_cast<int>(displays.size()) != goods) return "not every good was scanned";
+    double previous = 0;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        double shown = std::atof(displays[i].c_str());
+        if (shown - previous < 0.005)
+            return "good " + std::to_string(i) + " adds no price (display " + displays[i] + ")";
+        previous = shown;
+    }
+    int total = stateInt(layer, "billTotal");
+    if (std::fabs(previous - total) > 0.005)
+        return "the goods' prices add up to " + displays.back() + ", the bill is " +
+               std::to_string(total);
+    return {};
+}
+
+std::string DaySolver::chooseCheckoutPayment(const Node* layer, Payment payment) {
+    Node* popup = findByName("PaymentPopup");
     if (!popup ||
         !waitUntil(
             [&] { return popup->getScaleX() == 1 && popup->getNumberOfRunningActions() == 0; }, 20))
         return "no payment popup";
     bool cash = payment == Payment::Cash;
-    tapNode(named(cash ? "CashButton" : "CardButton"));
-    auto looseNotes = [&] {
-        std::vector<Node*> loose;
-        for (Node* note : allNamed("Note"))
-            if (note->getScaleX() == 1 && note->getLocalZOrder() == 0) loose.push_back(note);
-        return loose;
-    };
+    tapNode(findByName(cash ? "CashButton" : "CardButton"));
     if (!waitUntil(
             [&] {
-                return cash ? static_cast<int>(looseNotes().size()) == stateInt(layer, "notes")
+                return cash ? static_cast<int>(looseCheckoutNotes().size()) ==
+                                  stateInt(layer, "notes")
                             : stateText(layer, "card") == "available";
             },
             20))
         return cash ? "the notes never lie ready" : "the card never comes";
-    if (cash) {
-        // The topmost note first, into the compartment of its type.
-        for (int guard = 0; guard < 10 && !looseNotes().empty(); ++guard) {
-            Node* note = looseNotes().back();
-            Node* compartment = named("DrawerCompartment" + std::to_string(note->getTag()));
-            if (!compartment) return "no compartment for note " + std::to_string(note->getTag());
-            session_.drag(centreOf(note), centreOf(compartment), 0.3);
-            wait(0.35);
-        }
-        if (stateInt(layer, "notesPlaced") != stateInt(layer, "notes")) return "notes left";
-    } else {
-        session_.drag(centreOf(named("Card")),
-                      layer->convertToWorldSpace(named("CardSlot")->getPosition()), 0.3);
-        if (!waitUntil([&] { return stateInt(layer, "paymentStep") == 1; }, 2))
-            return "the card machine takes no card";
-        auto key = [&](int number) {
-            tapNode(named(number == kOkKey ? "KeyOK" : "Key" + std::to_string(number)));
-            wait(0.25);
-        };
-        // The amount as the machine shows it, OK, a PIN, OK.
-        key(std::stoi(labelText(named("TensDigit"))));
-        key(std::stoi(labelText(named("OnesDigit"))));
-        key(kOkKey);
-        for (int number : kPin)
-            key(number);
-        key(kOkKey);
-        if (!waitUntil([&] { return stateText(layer, "receipt") == "available"; }, 10))
-            return "no card receipt";
-        session_.drag(centreOf(named("CardReceipt")), centreOf(named("CustomerArea")), 0.3);
+    return {};
+}
+
+std::vector<Node*> DaySolver::looseCheckoutNotes() const {
+    std::vector<Node*> loose;
+    for (Node* note : findAll([](const Node& n) { return n.getName() == "Note"; }))
+        if (note->getScaleX() == 1 && note->getLocalZOrder() == 0) loose.push_back(note);
+    return loose;
+}
+
+std::string DaySolver::sortCheckoutNotes(const Node* layer, size_t leave) {
+    for (int guard = 0; guard < 10 && looseCheckoutNotes().size() > leave; ++guard) {
+        Node* note = looseCheckoutNotes().back();
+        Node* compartment = findByName("DrawerCompartment" + std::to_string(note->getTag()));
+        if (!compartment) return "no compartment for note " + std::to_string(note->getTag());
+        session_.drag(centreOf(note), centreOf(compartment), 0.3);
+        wait(0.35);
     }
+    if (leave == 0 && stateInt(layer, "notesPlaced") != stateInt(layer, "notes"))
+        return "notes left";
+    return {};
+}
+
+std::string DaySolver::insertCheckoutCard(const Node* layer) {
+    Node* card = findByName("Card");
+    Node* slot = findByName("CardSlot");
+    if (!card || !slot) return "no card or card slot";
+    session_.drag(centreOf(card), layer->convertToWorldSpace(slot->getPosition()), 0.3);
+    if (!waitUntil([&] { return stateInt(layer, "paymentStep") == 1; }, 2))
+        return "the card machine takes no card";
+    return {};
+}
+
+std::string DaySolver::payCheckoutByCard(const Node* layer) {
+    std::string fault = insertCheckoutCard(layer);
+    if (!fault.empty()) return fault;
+    std::string tens = labelText(findByName("TensDigit"));
+    std::string ones = labelText(findByName("OnesDigit"));
+    if (tens + ones != std::to_string(stateInt(layer, "billTotal")))
+        return "the card machine asks for " + tens + ones + ", the bill is " +
+               std::to_string(stateInt(layer, "billTotal"));
+    auto key = [&](int number) {
+        tapNode(findByName(number == kOkKey ? "KeyOK" : "Key" + std::to_string(number)));
+        wait(0.25);
+    };
+    // The amount as the machine shows it, OK, a PIN, OK.
+    key(std::stoi(tens));
+    key(std::stoi(ones));
+    key(kOkKey);
+    for (int number : kPin)
+        key(number);
+    key(kOkKey);
+    if (!waitUntil([&] { return stateText(layer, "receipt") == "available"; }, 10))
+        return "no card receipt";
+    return {};
+}
+
+std::string DaySolver::handOverCheckoutBill(const Node* layer) {
     if (!waitUntil([&] { return stateText(layer, "bill") == "available"; }, 3)) return "no bill";
-    session_.drag(centreOf(named("Bill")), centreOf(named("CustomerArea")), 0.3);
+    session_.drag(centreOf(findByName("Bill")), centreOf(findByName("CustomerArea")), 0.3);
     const auto* activity = dynamic_cast<const ActivityLayer*>(layer);
     Sprite* next = activity->hint()->nextButton();
     if (!waitUntil([&] { return next->getNumberOfRunningActions() == 1; }, 3))
@@ -599,6 +659,25 @@ std::string DaySolver::solveCheckout(const Node* layer, Payment payment) {
     wait(0.1);
     if (findByClass("BillPayView")) return "the checkout stays open";
     return {};
+}
+
+std::string DaySolver::solveCheckout(const Node* layer, Payment payment) {
+    std::vector<std::string> displays;
+    std::string fault = scanCheckoutGoods(layer, &displays);
+    if (fault.empty()) fault = checkBill(layer, displays);
+    if (fault.empty()) fault = chooseCheckoutPayment(layer, payment);
+    if (fault.empty()) {
+        if (payment == Payment::Cash) {
+            fault = sortCheckoutNotes(layer);
+        } else {
+            fault = payCheckoutByCard(layer);
+            if (fault.empty())
+                session_.drag(centreOf(findByName("CardReceipt")),
+                              centreOf(findByName("CustomerArea")), 0.3);
+        }
+    }
+    if (fault.empty()) fault = handOverCheckoutBill(layer);
+    return fault;
 }
 
 }  // namespace kit

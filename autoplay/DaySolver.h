@@ -75,7 +75,33 @@ class DaySolver {
     // The notes into the slot, the wanted button, the drink to the customer,
     // the next button.
     std::string solveColdDrink(const engine::Node* layer);
+    // The whole checkout: its steps below in turn, and the bill checked
+    // against the prices of the goods the customer took.
     std::string solveCheckout(const engine::Node* layer, Payment payment);
+    // The checkout's steps, for the tests that play it step by step.
+    // The good lying still on the belt, on screen; null when none.
+    engine::Node* checkoutGoodOnBelt() const;
+    // Scans every good; `displays` gets the display after each scan.
+    std::string scanCheckoutGoods(const engine::Node* layer,
+                                  std::vector<std::string>* displays = nullptr);
+    // The goods on the belt are the ones the customer took (when its
+    // activity's solver saw them), each scan adds a price and the prices add
+    // up to the bill's total.
+    std::string checkBill(const engine::Node* layer, const std::vector<std::string>& displays);
+    // The choice on the payment popup; returns with the notes or the card ready.
+    std::string chooseCheckoutPayment(const engine::Node* layer, Payment payment);
+    // The notes still to sort, in creation order.
+    std::vector<engine::Node*> looseCheckoutNotes() const;
+    // The topmost note into its compartment until `leave` are left.
+    std::string sortCheckoutNotes(const engine::Node* layer, size_t leave = 0);
+    // The card into the machine; returns as it asks for the amount.
+    std::string insertCheckoutCard(const engine::Node* layer);
+    // The card inserted, the amount it asks for (checked against the bill),
+    // OK, a PIN, OK; returns with the receipt ready.
+    std::string payCheckoutByCard(const engine::Node* layer);
+    // The printed bill to the customer and the next button; returns with the
+    // checkout closed.
+    std::string handOverCheckoutBill(const engine::Node* layer);
     std::string solveCandyMixture(const engine::Node* layer);
     std::string solveTrolly(const engine::Node* layer);
     // Serves the cake customer to the end: its layer closes by the next button.
@@ -126,6 +152,10 @@ class DaySolver {
     std::string playActivity(int code, const engine::Node* layer);
 
     GameSession& session_;
+    // The kinds of the goods the customer took in its activity, as its
+    // solver saw them; empty when it saw none. The checkout's belt must hold
+    // them.
+    std::vector<int> taken_;
 };
 
 }  // namespace kit

@@ -4,6 +4,7 @@
 // the ones the Java side talks to.
 
 #include <jni.h>
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -77,14 +78,23 @@ JNIEXPORT void JNICALL Java_com_zestora_test_JniBridgeTest_openRate(JNIEnv*, jcl
 
 // The game's main thread is not a Java thread: the bridge attaches it. Its
 // calls run in no Java frame, so a local reference left behind would pile up.
-JNIEXPORT void JNICALL Java_com_zestora_test_JniBridgeTest_useBridgeFromNativeThread(JNIEnv*,
+// They run in a local frame no larger than one dialog needs (its five texts
+// and the id), so the JNI checks report the first reference that stays.
+JNIEXPORT void JNICALL Java_com_zestora_test_JniBridgeTest_useBridgeFromNativeThread(JNIEnv* env,
                                                                                      jclass,
                                                                                      jint dialogs,
                                                                                      jint tag) {
-    std::thread([dialogs, tag] {
+    constexpr jint kDialogReferences = 6;
+    JavaVM* vm = nullptr;
+    if (env->GetJavaVM(&vm) != JNI_OK) return;
+    std::thread([vm, dialogs, tag] {
+        // Attached the bridge's way, so the thread is detached when it exits.
+        JNIEnv* threadEnv = attachedEnvironment(vm);
+        if (threadEnv == nullptr || threadEnv->PushLocalFrame(kDialogReferences) != JNI_OK) return;
         androidBridge().openRatePage();
         for (jint i = 0; i < dialogs; ++i)
-            showLoggingAlert("Native", "", "", "OK", "", tag);
+            showLoggingAlert("Native \u00e9\U0001F353", "", "", "OK", "", tag);
+        threadEnv->PopLocalFrame(nullptr);
     }).join();
 }
 
@@ -110,6 +120,25 @@ JNIEXPORT void JNICALL Java_com_zestora_test_JniBridgeTest_showAlertWithTitleByt
 
 JNIEXPORT jstring JNICALL Java_com_zestora_test_JniBridgeTest_callbackLog(JNIEnv* env, jclass) {
     return newJavaString(env, callbackLog);
+}
+
+// The log so far, which is then emptied: a long run keeps it short.
+JNIEXPORT jstring JNICALL Java_com_zestora_test_JniBridgeTest_takeCallbackLog(JNIEnv* env, jclass) {
+    std::string log;
+    log.swap(callbackLog);
+    return newJavaString(env, log);
+}
+
+JNIEXPORT void JNICALL Java_com_zestora_test_JniBridgeTest_clearEventLog(JNIEnv*, jclass) {
+    if (testEngine) testEngine->events().clear();
+}
+
+// Bytes of the native heap in use (malloc's arena and its mapped blocks):
+// what a copy of a string never released, or a block of local references
+// never freed, adds to.
+JNIEXPORT jlong JNICALL Java_com_zestora_test_JniBridgeTest_nativeHeapInUse(JNIEnv*, jclass) {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<jlong>(info.uordblks + info.hblkhd);
 }
 
 JNIEXPORT jint JNICALL Java_com_zestora_test_JniBridgeTest_pendingCount(JNIEnv*, jclass) {

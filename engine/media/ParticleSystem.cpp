@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "engine/Engine.h"
@@ -83,42 +85,6 @@ Image makeRoundDot() {
             float alpha = clamp01(1.0f - d);
             alpha = alpha * alpha * (3 - 2 * alpha);
             image.setPixel(x, y, {255, 255, 255, toByte(alpha)});
-        }
-    }
-    return image;
-}
-
-// A white five-pointed star with a soft edge (4 x 4 samples a pixel).
-Image makeStar() {
-    constexpr int kSide = 32;
-    constexpr int kPoints = 5;
-    const float centre = kSide / 2.0f;
-    const float outer = centre - 1;
-    const float inner = outer * 0.45f;
-    // The star's outline, pointing up, in pixel space (y down).
-    Vec2 outline[2 * kPoints];
-    for (int i = 0; i < 2 * kPoints; ++i) {
-        float radius = i % 2 == 0 ? outer : inner;
-        float angle = std::numbers::pi_v<float> * i / kPoints;
-        outline[i] = {centre + radius * std::sin(angle), centre - radius * std::cos(angle)};
-    }
-    auto inside = [&](float px, float py) {
-        bool in = false;
-        for (int i = 0, j = 2 * kPoints - 1; i < 2 * kPoints; j = i++) {
-            Vec2 a = outline[i], b = outline[j];
-            if ((a.y > py) != (b.y > py) && px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x)
-                in = !in;
-        }
-        return in;
-    };
-    Image image(kSide, kSide);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            int covered = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    if (inside(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4)) ++covered;
-            image.setPixel(x, y, {255, 255, 255, toByte(covered / 16.0f)});
         }
     }
     return image;
@@ -311,7 +277,7 @@ bool ParticleSystem::init(const std::string& plistFile) {
     if (placeholder) {
         config = ParticleEmitterConfig::placeholderBurst(
             engine->placeholders().particleDuration(plistFile));
-        texture = TextureCache::fromImage("placeholder star", makeStar());
+        texture = TextureCache::fromImage("placeholder star", placeholderParticleImage(plistFile));
     } else if (!config->textureImageData.empty()) {
         if (auto image = decodeEmbeddedImage(config->textureImageData))
             texture = TextureCache::fromImage(
@@ -536,6 +502,141 @@ void ParticleSystem::draw(RenderQueue& queue, const Affine& transform) {
                         toByte(p.color.b * tint.b / 255.0f), alpha};
         queue.add(getGlobalZOrder(), command, image);
     }
+}
+
+// --- placeholder textures ---------------------------------------------------------
+
+namespace {
+
+// Straight colour and coverage, composited front over back.
+struct Paint {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+Paint over(Paint front, Paint back) {
+    const float a = front.a + back.a * (1 - front.a);
+    if (a <= 0) return {};
+    auto mix = [&](float f, float bk) { return (f * front.a + bk * back.a * (1 - front.a)) / a; };
+    return {mix(front.r, back.r), mix(front.g, back.g), mix(front.b, back.b), a};
+}
+
+float smoothstep(float edge0, float edge1, float x) {
+    float t = clamp01((x - edge0) / (edge1 - edge0));
+    return t * t * (3 - 2 * t);
+}
+
+// Fades everything to nothing before the last pixel ring, so that a scaled
+// particle never shows a hard square edge.
+float borderFade(float distanceFromCentre, float half) {
+    return 1 - smoothstep(half - 6, half - 1.5f, distanceFromCentre);
+}
+
+Image paintImage(const std::function<Paint(float, float)>& paint) {
+    constexpr int side = placeholderParticleSide;
+    Image image(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            Paint p = paint(x + 0.5f - side / 2.0f, y + 0.5f - side / 2.0f);
+            image.setPixel(x, y, {toByte(p.r), toByte(p.g), toByte(p.b), toByte(p.a)});
+        }
+    return image;
+}
+
+// Distance from a point to the segment a-b.
+float segmentDistance(Vec2 p, Vec2 a, Vec2 b) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float t = clamp01(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy));
+    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+Image drawStar() {
+    constexpr int kPoints = 5;
+    const float half = placeholderParticleSide / 2.0f;
+    const float outer = half * 0.7f;
+    const float inner = outer * 0.45f;
+    // The outline, pointing up, centred on the origin (y down).
+    Vec2 outline[2 * kPoints];
+    for (int i = 0; i < 2 * kPoints; ++i) {
+        float radius = i % 2 == 0 ? outer : inner;
+        float angle = std::numbers::pi_v<float> * i / kPoints;
+        outline[i] = {radius * std::sin(angle), -radius * std::cos(angle)};
+    }
+    return paintImage([&](float x, float y) {
+        const Vec2 p{x, y};
+        bool inside = false;
+        float edge = 1e9f;
+        for (int i = 0, j = 2 * kPoints - 1; i < 2 * kPoints; j = i++) {
+            Vec2 a = outline[i], b = outline[j];
+            if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
+                inside = !inside;
+            edge = std::min(edge, segmentDistance(p, a, b));
+        }
+        const float signedDistance = inside ? -edge : edge;
+        const float r = std::hypot(x, y);
+        // A pale centre warming to gold at the points, a soft 1-px edge.
+        const float warm = clamp01(r / outer);
+        Paint star{1.0f, 0.97f - 0.22f * warm, 0.80f - 0.55f * warm,
+                   1 - smoothstep(-0.8f, 0.8f, signedDistance)};
+        // An orange glow around it, strongest along the outline.
+        const float outside = std::max(0.0f, signedDistance);
+        Paint glow{1.0f, 0.62f, 0.18f,
+                   0.55f * std::exp(-outside * outside / (2 * 3.5f * 3.5f)) * borderFade(r, half)};
+        return over(star, glow);
+    });
+}
+
+Image drawSparkle() {
+    const float half = placeholderParticleSide / 2.0f;
+    const float reach = half - 3;
+    // A ray along u, thin and fading towards its tip.
+    auto ray = [](float u, float v, float length, float width) {
+        const float along = 1 - std::abs(u) / length;
+        if (along <= 0) return 0.0f;
+        const float w = width * along + 0.35f;
+        return along * std::sqrt(along) * std::exp(-v * v / (2 * w * w));
+    };
+    return paintImage([&](float x, float y) {
+        const float r = std::hypot(x, y);
+        const float d1 = (x + y) * std::numbers::sqrt2_v<float> / 2;
+        const float d2 = (x - y) * std::numbers::sqrt2_v<float> / 2;
+        const float rays = std::max({ray(x, y, reach, 1.6f), ray(y, x, reach, 1.6f),
+                                     0.6f * ray(d1, d2, reach * 0.45f, 1.0f),
+                                     0.6f * ray(d2, d1, reach * 0.45f, 1.0f)});
+        const float core = std::exp(-r * r / (2 * 2.5f * 2.5f));
+        const float halo = 0.35f * std::exp(-r * r / (2 * 7.0f * 7.0f));
+        // White where it is brightest, warm gold towards the tips and halo.
+        const float bright = clamp01(std::max(rays, core));
+        Paint glint{1.0f, 0.80f + 0.2f * bright, 0.38f + 0.6f * bright * bright, bright};
+        Paint glow{1.0f, 0.72f, 0.25f, halo};
+        Paint p = over(glint, glow);
+        p.a *= borderFade(r, half);
+        return p;
+    });
+}
+
+bool namesSparkle(const std::string& plistFile) {
+    std::string lower = plistFile;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"sparkle", "splash", "clean"})
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+const Image& placeholderStarImage() {
+    static const Image star = drawStar();
+    return star;
+}
+
+const Image& placeholderSparkleImage() {
+    static const Image sparkle = drawSparkle();
+    return sparkle;
+}
+
+const Image& placeholderParticleImage(const std::string& plistFile) {
+    return namesSparkle(plistFile) ? placeholderSparkleImage() : placeholderStarImage();
 }
 
 }  // namespace engine

@@ -10,7 +10,7 @@
 // - Free particles (the default) stay in the emitter's parent space where
 //   they were emitted when the emitter moves; relative ones follow it.
 // - A file that is missing, corrupt or without usable emitter keys gives a
-//   small additive star burst lasting the placeholder manifest's particle
+//   small additive burst of warm stars (or sparkles) lasting the placeholder manifest's particle
 //   duration for that name.
 
 #include <cstdint>
@@ -88,6 +88,16 @@ struct ParticleEmitterConfig {
 // The blend factor for a GL blend enum number as particle files store it
 // (0, 1, 0x300 ... 0x307); nullopt for any other number.
 std::optional<BlendFactor> blendFactorFromGl(int glValue);
+
+// The textures of the placeholder bursts, drawn once and shared: a warm
+// five-pointed star with a soft edge and a glow, and a four-rayed sparkle.
+// Both are placeholderParticleSide pixels square with a transparent border.
+inline constexpr int placeholderParticleSide = 48;
+const Image& placeholderStarImage();
+const Image& placeholderSparkleImage();
+// The sparkle for bursts whose file names a sparkle, a splash or cleaning;
+// the star for the others.
+const Image& placeholderParticleImage(const std::string& plistFile);
 
 class ParticleSystem : public Node {
   public:

@@ -1,6 +1,7 @@
 #include "engine/render/Rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -10,8 +11,9 @@
 #include <emmintrin.h>
 #endif
 
-// Sections: pixel arithmetic, blending a row, tint, command set-up, the three
-// geometry paths (translation, axis-aligned scale, general affine), draw().
+// Sections: pixel arithmetic, blending a row, tint, fast paths, command
+// set-up, the three geometry paths (translation, axis-aligned scale, general
+// affine), draw().
 //
 // Every path produces, per target row, a run of source pixels for a run of
 // target pixels; tint and blending then work on whole runs. The paths only
@@ -19,6 +21,8 @@
 
 namespace engine {
 namespace {
+
+std::atomic<bool> fastPathsEnabled{true};
 
 // --- pixel arithmetic -------------------------------------------------------
 // Two channels at a time in one uint32 (R and B, G and A): each 16-bit lane
@@ -274,6 +278,163 @@ void tintRow(uint32_t* out, const uint32_t* source, int count, const Tint& tint)
     }
 }
 
+// --- fast paths ---------------------------------------------------------------
+// Under "over" with no tint a source pixel of alpha 255 gives exactly itself
+// and a pixel of all zeros leaves the target as it was, so a row is split
+// into runs that are copied, skipped or blended. The blend of a pixel
+// depends on that pixel alone, so blending a run gives what blending the
+// whole row would.
+
+enum class RunKind : uint8_t { Skip, Copy, Blend };
+
+struct Run {
+    int start = 0, count = 0;
+    RunKind kind = RunKind::Blend;
+};
+
+inline RunKind blockKind(const uint32_t* p) {
+#if defined(__SSE2__)
+    __m128i s = load(p);
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), alphaMask)) == 0xFFFF)
+        return RunKind::Copy;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, _mm_setzero_si128())) == 0xFFFF) return RunKind::Skip;
+    return RunKind::Blend;
+#else
+    if ((p[0] & p[1] & p[2] & p[3]) >> 24 == 255) return RunKind::Copy;
+    if ((p[0] | p[1] | p[2] | p[3]) == 0) return RunKind::Skip;
+    return RunKind::Blend;
+#endif
+}
+
+// Runs in blocks of four pixels; a short tail is blended.
+void findRuns(const uint32_t* row, int count, bool opaque, std::vector<Run>& runs) {
+    runs.clear();
+    if (opaque) {
+        runs.push_back({0, count, RunKind::Copy});
+        return;
+    }
+    auto add = [&](int start, int n, RunKind kind) {
+        if (!runs.empty() && runs.back().kind == kind) {
+            runs.back().count += n;
+        } else {
+            runs.push_back({start, n, kind});
+        }
+    };
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        add(i, 4, blockKind(row + i));
+    if (i < count) add(i, count - i, RunKind::Blend);
+}
+
+void writeRuns(uint32_t* target, const uint32_t* row, const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        if (run.kind == RunKind::Copy) {
+            std::memcpy(target + run.start, row + run.start, size_t(run.count) * 4);
+        } else if (run.kind == RunKind::Blend) {
+            blendRow(target + run.start, row + run.start, run.count, BlendKernel::Over,
+                     BlendFunc::normal());
+        }
+    }
+}
+
+// "Over" of one colour along a row (fades, coloured layers): the same
+// arithmetic as blendRow with the colour's factor worked out once.
+void blendColorOver(uint32_t* target, uint32_t color, int count) {
+    uint32_t inverse = 255 - alphaOf(color);
+    if (inverse == 0) {
+        std::fill(target, target + count, color);
+        return;
+    }
+    if (color == 0) return;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i factor = _mm_set1_epi16(short(inverse));
+    const __m128i source = _mm_set1_epi32(int(color));
+    for (; i + 4 <= count; i += 4) {
+        __m128i d = load(target + i);
+        __m128i low = divideBy255Wide(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), factor));
+        __m128i high = divideBy255Wide(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), factor));
+        store(target + i, _mm_adds_epu8(source, _mm_packus_epi16(low, high)));
+    }
+#endif
+    for (; i < count; ++i)
+        target[i] = addSaturated(color, scalePixel(target[i], inverse));
+}
+
+// Columns where target pixel i takes texel first + step * ((i + phase) /
+// factor): integer magnification, or its mirror, repeats every texel
+// `factor` times.
+struct Repeat {
+    int factor = 0, phase = 0, step = 0;
+    int32_t first = 0;
+};
+
+// The repeat that gives exactly these texels, if there is one.
+std::optional<Repeat> repeatOf(const int32_t* texels, int count) {
+    int change = 1;
+    while (change < count && texels[change] == texels[0])
+        ++change;
+    if (change >= count) return std::nullopt;
+    int step = texels[change] - texels[0];
+    if (step != 1 && step != -1) return std::nullopt;
+    int next = change + 1;
+    while (next < count && texels[next] == texels[change])
+        ++next;
+    // Too few columns to tell the factor: the plain gather is as quick.
+    if (next >= count) return std::nullopt;
+    int factor = next - change;
+    if (change > factor) return std::nullopt;
+    Repeat repeat{factor, factor - change, step, texels[0]};
+    for (int i = 0; i < count; ++i) {
+        if (texels[i] != repeat.first + step * ((i + repeat.phase) / factor)) return std::nullopt;
+    }
+    return repeat;
+}
+
+// The texels of one row for the repeat's columns.
+void duplicateTexels(uint32_t* __restrict out, int count, const uint32_t* __restrict row,
+                     const Repeat& r) {
+    if (r.factor == 1 && r.step == 1) {
+        std::memcpy(out, row + r.first, size_t(count) * 4);
+        return;
+    }
+    int i = 0;
+    int64_t texel = r.first;
+    int left = r.factor - r.phase;  // pixels still to take the current texel
+#if defined(__SSE2__)
+    if (r.factor == 2) {
+        // Doubling, four texels to eight pixels; from an even texel boundary.
+        if (r.phase == 1) {
+            out[i++] = row[texel];
+            texel += r.step;
+        }
+        if (r.step == 1) {
+            for (; i + 8 <= count; i += 8, texel += 4) {
+                __m128i p = load(row + texel);
+                store(out + i, _mm_unpacklo_epi32(p, p));
+                store(out + i + 4, _mm_unpackhi_epi32(p, p));
+            }
+        } else {
+            for (; i + 8 <= count; i += 8, texel -= 4) {
+                __m128i p = _mm_shuffle_epi32(load(row + texel - 3), _MM_SHUFFLE(0, 1, 2, 3));
+                store(out + i, _mm_unpacklo_epi32(p, p));
+                store(out + i + 4, _mm_unpackhi_epi32(p, p));
+            }
+        }
+        left = 2;
+    }
+#endif
+    for (; i < count; ++i) {
+        out[i] = row[texel];
+        if (--left == 0) {
+            texel += r.step;
+            left = r.factor;
+        }
+    }
+}
+
 // --- command set-up -------------------------------------------------------------
 
 // Integer rectangle as half-open ranges; 64-bit so that sums of user
@@ -353,6 +514,11 @@ void drawTranslated(Setup& s) {
 
     if (s.pixels == nullptr) {
         std::vector<uint32_t> row(size_t(count), s.solid);
+        if (fastPathsEnabled.load(std::memory_order_relaxed) && s.kernel == BlendKernel::Over) {
+            for (int64_t y = area.minY; y < area.maxY; ++y)
+                blendColorOver(s.target.data() + y * s.target.width() + area.minX, s.solid, count);
+            return;
+        }
         for (int64_t y = area.minY; y < area.maxY; ++y)
             s.emit(y, area.minX, row.data(), count);
         return;
@@ -408,6 +574,14 @@ void drawAxisAligned(Setup& s) {
     int count = int(columns.last - columns.first);
     const int32_t* columnTexels = columns.texel.data() + (columns.first - s.area.minX);
 
+    bool fast = fastPathsEnabled.load(std::memory_order_relaxed);
+    std::optional<Repeat> repeat;
+    if (fast && s.pixels != nullptr) repeat = repeatOf(columnTexels, count);
+    bool useRuns = fast && s.tint.identity() && s.kernel == BlendKernel::Over;
+    bool opaque = s.sourceOpaque;
+    bool tintOnce = fast && s.pixels != nullptr && !s.tint.identity();
+    std::vector<Run> runs;
+
     std::vector<uint32_t> sampled(size_t(count), s.solid);
     int64_t sampledRow = -1;
     for (int64_t y = rows.first; y < rows.last; ++y) {
@@ -415,11 +589,27 @@ void drawAxisAligned(Setup& s) {
         // Magnified rows repeat: sample a texel row once.
         if (s.pixels != nullptr && texelRow != sampledRow) {
             const uint32_t* source = s.pixels + texelRow * s.stride;
-            for (int i = 0; i < count; ++i)
-                sampled[size_t(i)] = source[columnTexels[i]];
+            if (repeat) {
+                duplicateTexels(sampled.data(), count, source, *repeat);
+            } else {
+                for (int i = 0; i < count; ++i)
+                    sampled[size_t(i)] = source[columnTexels[i]];
+            }
+            // Tinted once per texel row, not once per target row.
+            if (tintOnce) tintRow(sampled.data(), sampled.data(), count, s.tint);
+            if (useRuns) findRuns(sampled.data(), count, opaque, runs);
             sampledRow = texelRow;
         }
-        s.emit(y, columns.first, sampled.data(), count);
+        if (useRuns && s.pixels == nullptr) {
+            blendColorOver(s.target.data() + y * s.target.width() + columns.first, s.solid, count);
+        } else if (useRuns) {
+            writeRuns(s.target.data() + y * s.target.width() + columns.first, sampled.data(), runs);
+        } else if (tintOnce) {
+            blendRow(s.target.data() + y * s.target.width() + columns.first, sampled.data(), count,
+                     s.kernel, s.blend);
+        } else {
+            s.emit(y, columns.first, sampled.data(), count);
+        }
     }
 }
 
@@ -623,6 +813,65 @@ void draw(Image& target, const DrawCommand& command) {
     } else {
         drawGeneral(s);
     }
+}
+
+bool coversTarget(const Image& target, const DrawCommand& command) {
+    if (!fastPathsEnabled.load(std::memory_order_relaxed)) return false;
+    if (target.empty() || command.image == &target || command.tint.a != 255) return false;
+    BlendKernel kernel = kernelFor(command.blend);
+    const Image* image = command.image;
+    if (kernel != BlendKernel::Copy &&
+        !(kernel == BlendKernel::Over && (image == nullptr || image->isOpaque()))) {
+        return false;
+    }
+    Bounds whole{0, 0, target.width(), target.height()};
+    if (command.clip.width != 0) {
+        Bounds clip = boundsOf(command.clip);
+        if (clip.minX > 0 || clip.minY > 0 || clip.maxX < whole.maxX || clip.maxY < whole.maxY)
+            return false;
+    }
+    const Affine& t = command.transform;
+    if (t.b != 0 || t.c != 0 || !allFinite({t.a, t.d, t.tx, t.ty}) || t.a == 0 || t.d == 0)
+        return false;
+
+    Bounds region, texels;
+    if (image != nullptr) {
+        if (image->empty()) return false;
+        PixelRect source = command.source;
+        if (source.width == 0) source = {0, 0, image->width(), image->height()};
+        if (source.width <= 0 || source.height <= 0) return false;
+        region = boundsOf(source);
+        texels = intersect(region, {0, 0, image->width(), image->height()});
+    } else {
+        if (command.source.width <= 0 || command.source.height <= 0) return false;
+        region = texels = {0, 0, command.source.width, command.source.height};
+    }
+    if (texels.empty()) return false;
+    // The same texel arithmetic as the drawing paths; the mapping is
+    // monotonic, so the first and last pixel of each axis decide.
+    auto axisCovered = [&](double scale, double offset, int64_t origin, int64_t minTexel,
+                           int64_t maxTexel, int64_t pixels) {
+        for (int64_t p : {int64_t(0), pixels - 1}) {
+            if (t.a == 1 && t.d == 1) {
+                int64_t texel = p + int64_t(std::floor(0.5 - offset + double(origin)));
+                if (texel < minTexel || texel >= maxTexel) return false;
+            } else {
+                double u = (double(p) + 0.5 - offset) / scale + double(origin);
+                if (!(u >= double(minTexel) && u < double(maxTexel))) return false;
+            }
+        }
+        return true;
+    };
+    return axisCovered(t.a, t.tx, region.minX, texels.minX, texels.maxX, whole.maxX) &&
+           axisCovered(t.d, t.ty, region.minY, texels.minY, texels.maxY, whole.maxY);
+}
+
+void setRasterizerFastPaths(bool enabled) {
+    fastPathsEnabled.store(enabled);
+}
+
+bool rasterizerFastPaths() {
+    return fastPathsEnabled.load();
 }
 
 void clear(Image& target, Color4B straightColor) {

@@ -75,6 +75,21 @@ struct DrawCommand {
 // target may also be the command's image.
 void draw(Image& target, const DrawCommand& command);
 
+// True when drawing the command sets every pixel of the target to a value
+// that does not depend on what the pixel held: an opaque (or copied) source
+// over the whole target, unrotated. Whatever was drawn before it is hidden.
+// False whenever the fast paths are off.
+bool coversTarget(const Image& target, const DrawCommand& command);
+
+// The fast paths give the same pixels as the general ones: opaque untinted
+// runs under the normal blend are copied, and integer magnification
+// duplicates texels instead of looking each column up, and a frame skips
+// what a later command covers (coversTarget). They are on by
+// default; turning them off draws everything through the general paths, so
+// that the two can be compared. Process-wide.
+void setRasterizerFastPaths(bool enabled);
+bool rasterizerFastPaths();
+
 // Fills the whole target with a straight colour.
 void clear(Image& target, Color4B straightColor);
 

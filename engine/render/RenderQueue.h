@@ -4,6 +4,7 @@
 // global z-orders keep the tree's order) into the target image.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/render/Image.h"
@@ -15,7 +16,12 @@ class RenderQueue {
   public:
     // Keeps the image alive until the queue is flushed or cleared.
     void add(float globalZOrder, DrawCommand command, std::shared_ptr<const Image> keepAlive = {});
+    // Draws from the last command that covers the whole target (see
+    // coversTarget); what lies under it is never seen.
     void flush(Image& target);
+    // Clears the target to the straight colour first, unless a command
+    // covers it, then flushes.
+    void flushCleared(Image& target, Color4B straightColor);
     void clear();
     size_t size() const { return items_.size(); }
 
@@ -33,6 +39,10 @@ class RenderQueue {
         DrawCommand command;
         std::shared_ptr<const Image> keepAlive;
     };
+    void sortItems();
+    // The last command that covers the whole target, if any.
+    std::optional<size_t> coveringItem(const Image& target) const;
+
     std::vector<Item> items_;
     Affine designToPixel_;
     PixelRect clip_;

@@ -165,7 +165,6 @@ void Director::step(double dt) {
 }
 
 void Director::render(Image& target) {
-    clear(target, {0, 0, 0, 255});
     Size size{static_cast<float>(target.width()), static_cast<float>(target.height())};
     RenderQueue queue;
     queue.setDesignToPixel(designToPixel(size));
@@ -183,7 +182,7 @@ void Director::render(Image& target) {
                         static_cast<uint8_t>(f * 255 + 0.5f)};
         queue.add(1e30f, overlay);
     }
-    queue.flush(target);
+    queue.flushCleared(target, {0, 0, 0, 255});
 }
 
 // --- input -----------------------------------------------------------------------

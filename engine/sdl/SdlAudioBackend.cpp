@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/media/PlaceholderSounds.h"
 #include "engine/media/Placeholders.h"
 
 namespace engine {
@@ -24,8 +25,10 @@ int mixerVolume(float volume) {
     return static_cast<int>(std::lround(std::min(volume, 1.0f) * MIX_MAX_VOLUME));
 }
 
-std::vector<uint8_t> toneFor(const PlaceholderManifest& placeholders, const std::string& name) {
-    return makePlaceholderTone(name, placeholders.soundSeconds(name));
+// The synthesised stand-in for a missing file, as long as the manifest says.
+std::vector<uint8_t> placeholderFor(const PlaceholderManifest& placeholders,
+                                    const std::string& name) {
+    return makePlaceholderSound(name, placeholders.soundSeconds(name));
 }
 
 bool isDirectory(const std::string& path) {
@@ -116,7 +119,8 @@ void SdlAudioBackend::releaseMusic() {
         Mix_FreeMusic(music_);
         music_ = nullptr;
     }
-    musicBytes_.clear();
+    musicPath_.clear();
+    musicIsPlaceholder_ = false;
 }
 
 void SdlAudioBackend::playMusic(const std::string& fullPath, bool loop) {
@@ -125,15 +129,18 @@ void SdlAudioBackend::playMusic(const std::string& fullPath, bool loop) {
     // A bare name is a file the asset root does not have.
     if (fullPath.find('/') != std::string::npos) music_ = Mix_LoadMUS(fullPath.c_str());
     if (!music_) {
-        musicBytes_ = toneFor(placeholders_, soundNameOf(fullPath));
-        SDL_RWops* bytes =
-            SDL_RWFromConstMem(musicBytes_.data(), static_cast<int>(musicBytes_.size()));
+        // Made once a name: the music streams from the kept bytes.
+        std::string name = soundNameOf(fullPath);
+        auto kept = musicSounds_.find(name);
+        if (kept == musicSounds_.end())
+            kept = musicSounds_.emplace(name, placeholderFor(placeholders_, name)).first;
+        const std::vector<uint8_t>& wav = kept->second;
+        SDL_RWops* bytes = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
         music_ = bytes ? Mix_LoadMUS_RW(bytes, 1) : nullptr;
-        if (!music_) {
-            musicBytes_.clear();
-            return;
-        }
+        if (!music_) return;
+        musicIsPlaceholder_ = true;
     }
+    musicPath_ = fullPath;
     Mix_VolumeMusic(musicVolume_);
     Mix_PlayMusic(music_, loop ? -1 : 1);
 }
@@ -173,7 +180,7 @@ Mix_Chunk* SdlAudioBackend::effectChunk(const std::string& fullPath) {
         if (tone != chunks_.end()) {
             chunk = tone->second;
         } else {
-            std::vector<uint8_t> wav = toneFor(placeholders_, name);
+            std::vector<uint8_t> wav = placeholderFor(placeholders_, name);
             SDL_RWops* bytes = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
             // The chunk holds decoded samples: the bytes may go after this.
             chunk = bytes ? Mix_LoadWAV_RW(bytes, 1) : nullptr;
@@ -232,6 +239,14 @@ void SdlAudioBackend::resumeAllEffects() {
 void SdlAudioBackend::setEffectsVolume(float volume) {
     effectsVolume_ = mixerVolume(volume);
     if (open_) Mix_Volume(-1, effectsVolume_);
+}
+
+bool SdlAudioBackend::playsPlaceholder(const std::string& fullPath) const {
+    if (music_ && fullPath == musicPath_) return musicIsPlaceholder_;
+    auto chunk = chunks_.find(fullPath);
+    if (chunk == chunks_.end()) return false;
+    auto tone = chunks_.find("tone:" + soundNameOf(fullPath));
+    return tone != chunks_.end() && tone->second == chunk->second;
 }
 
 std::vector<int> SdlAudioBackend::soundingEffects() const {

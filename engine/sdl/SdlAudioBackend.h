@@ -2,9 +2,9 @@
 // SdlAudioBackend: the audio device through SDL2_mixer, for the desktop
 // player. Music plays on the mixer's music stream, looping or once; effects
 // play on mixer channels under the ids the audio service gave them. A file
-// that is missing or does not decode plays its placeholder tone instead (the
-// length comes from the placeholder manifest), so every sound the game asks
-// for is heard.
+// that is missing or does not decode plays its placeholder sound instead
+// (synthesised by its name's family, as long as the placeholder manifest
+// says), so every sound the game asks for is heard.
 //
 // Without an audio device open() fails and every call does nothing: the game
 // plays silently.
@@ -52,6 +52,9 @@ class SdlAudioBackend : public AudioBackend {
     bool isMusicPlaying() const;
     // Ids of the effects still sounding (paused ones included).
     std::vector<int> soundingEffects() const;
+    // Whether the path, as last played (music or effect), plays its
+    // placeholder rather than the file.
+    bool playsPlaceholder(const std::string& fullPath) const;
 
   private:
     Mix_Chunk* effectChunk(const std::string& fullPath);
@@ -64,8 +67,11 @@ class SdlAudioBackend : public AudioBackend {
     bool open_ = false;
     bool subsystemStarted_ = false;
     Mix_Music* music_ = nullptr;
-    // A placeholder tone played as music streams from these bytes.
-    std::vector<uint8_t> musicBytes_;
+    // Placeholder music by name, made once and kept: the music playing
+    // streams from these bytes.
+    std::map<std::string, std::vector<uint8_t>> musicSounds_;
+    std::string musicPath_;
+    bool musicIsPlaceholder_ = false;
     // Decoded effects by full path, and tones by "tone:" and the name; a
     // path whose file does not decode maps to its tone.
     std::map<std::string, Mix_Chunk*> chunks_;

@@ -148,6 +148,88 @@ TEST_F(ActivityLayerTest, StoreActivitiesReportTheirSlotOnClosing) {
     }
 }
 
+// Every store activity the registry builds, left early right after it
+// opened or once the back key works, by the previous button or the back
+// key: the slot stays pending, the store only takes its ads back, nothing
+// the activity had planned happens later, and the slot opens again.
+TEST_F(ActivityLayerTest, EveryStoreActivityLeftEarlyKeepsItsSlotPending) {
+    struct Way {
+        const char* name;
+        double after;
+        bool backKey;
+    };
+    const Way ways[] = {
+        {"previous button at once", 0.5, false},
+        {"previous button", 2.1, false},
+        // The back key offers leaving from two seconds on.
+        {"back key", 2.1, true},
+    };
+    struct Slot {
+        int slot;
+        int code;
+        bool manager;
+    };
+    std::vector<Slot> slots;
+    for (int slot = 0;
+         customerActivityCode(slot) != kActivityNone || managerActivityCode(slot) != kActivityNone;
+         ++slot) {
+        slots.push_back({slot, managerActivityCode(slot), true});
+        slots.push_back({slot, customerActivityCode(slot), false});
+    }
+    int built = 0;
+    for (const Slot& s : slots) {
+        const ActivityEntry* entry = ActivityRegistry::find(s.code);
+        if (!entry) continue;
+        ++built;
+        bool& flag = s.manager ? isDanger[s.slot] : isBuyer[s.slot];
+        for (const Way& way : ways) {
+            SCOPED_TRACE(entry->className + " in slot " + std::to_string(s.slot) + ", " + way.name);
+            auto store = launchWithHost<StubStore>();
+            LevelTag = s.slot;
+            flag = true;
+            for (int i = 0; i < 4; ++i)
+                GlobelBuyItem[i] = i + 1;
+            auto activity = entry->create();
+            ASSERT_NE(activity, nullptr);
+            openActivity(store.get(), activity);
+            wait(way.after);
+            if (way.backKey)
+                back();
+            else
+                tapNode(activity->hint()->previousButton());
+            ASSERT_EQ(countEvents("alert", "show"), 1u);
+            ASSERT_TRUE(session().answerAlert(-1));
+            step();
+            // Most close at once; the sale board first saves its picture and
+            // returns two seconds later. The slot stays pending all along.
+            for (int frame = 0; frame < 180 && store->getChildByTag(kActivityTag); ++frame) {
+                step();
+                ASSERT_TRUE(flag);
+            }
+            EXPECT_EQ(store->getChildByTag(kActivityTag), nullptr);
+            EXPECT_TRUE(flag);
+            EXPECT_EQ(store->calls, std::vector<std::string>{"checkAd"});
+            EXPECT_EQ(SelectedLevel, 0);
+            // Nothing the activity had planned happens after it has gone.
+            wait(3);
+            EXPECT_EQ(store->getChildByTag(kActivityTag), nullptr);
+            EXPECT_TRUE(flag);
+            EXPECT_EQ(store->calls, std::vector<std::string>{"checkAd"});
+
+            // Playable again: the slot's activity opens as it did the first time.
+            LevelTag = s.slot;
+            auto again = entry->create();
+            ASSERT_NE(again, nullptr);
+            openActivity(store.get(), again);
+            step();
+            EXPECT_EQ(store->getChildByTag(kActivityTag), again.get());
+            EXPECT_EQ(SelectedLevel, s.code);
+            EXPECT_TRUE(flag);
+        }
+    }
+    EXPECT_GT(built, 0) << "no store activity is built";
+}
+
 TEST_F(ActivityLayerTest, FunZoneGameReturnsToItsMap) {
     auto map = launchWithHost<StubMap>();
     auto game = open(map.get(), kFoodCourt, PopKind::FunZone);

@@ -69,6 +69,33 @@ TEST_F(DummyAudio, MusicPlaysPausesResumesAndStops) {
     EXPECT_FALSE(audio_.isMusicPlaying());
 }
 
+// A sound file in the asset root wins over its placeholder; a missing or
+// corrupt one plays the placeholder, as an effect and as music.
+TEST_F(DummyAudio, ARealFileWinsOverItsPlaceholder) {
+    TemporaryFolder folder;
+    const std::vector<uint8_t> wave = engine::makePlaceholderTone("Real.wav", 0.5f);
+    writeWholeFile(folder / "Real.wav", std::string(wave.begin(), wave.end()));
+    writeWholeFile(folder / "Broken.mp3", "not a sound at all");
+    const std::string real = folder / "Real.wav";
+    const std::string broken = folder / "Broken.mp3";
+    const std::string missing = folder / "TapSound.mp3";
+    audio_.playEffect(1, real, false);
+    audio_.playEffect(2, broken, false);
+    audio_.playEffect(3, missing, false);
+    EXPECT_FALSE(audio_.playsPlaceholder(real));
+    EXPECT_TRUE(audio_.playsPlaceholder(broken));
+    EXPECT_TRUE(audio_.playsPlaceholder(missing));
+    audio_.playMusic(real, true);
+    EXPECT_TRUE(audio_.isMusicPlaying());
+    EXPECT_FALSE(audio_.playsPlaceholder(real));
+    audio_.playMusic(folder / "MainMusic.mp3", true);
+    EXPECT_TRUE(audio_.isMusicPlaying());
+    EXPECT_TRUE(audio_.playsPlaceholder(folder / "MainMusic.mp3"));
+    // Played again, the kept music is streamed once more.
+    audio_.playMusic(folder / "MainMusic.mp3", true);
+    EXPECT_TRUE(audio_.isMusicPlaying());
+}
+
 TEST(SdlAudioBackend, WithoutADeviceTheGamePlaysSilently) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     engine::PlaceholderManifest manifest;

@@ -1,8 +1,8 @@
 #pragma once
 // The checkout driven like a player: opened over a recording store
 // stand-in (or the real store), then played through taps and drags at
-// positions read from the scene. The small solvers here scan every good,
-// sort every note, work the card machine and hand over receipt and bill.
+// positions read from the scene. Its steps are the kit's checkout solver's
+// (the one the end-to-end days play), taken one at a time.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "framework/ActivityRegistry.h"
 #include "framework/FrameworkFixture.h"
 #include "framework/HintAnimation.h"
+#include "autoplay/DaySolver.h"
 
 namespace billpaytest {
 
@@ -95,30 +96,18 @@ class BillPayFixture : public kit::FrameworkFixture {
         return done();
     }
 
-    // The good lying still on the belt, on screen; null when none.
-    engine::Node* goodOnBelt() {
-        for (engine::Node* good : allNamed("Good")) {
-            engine::Rect box = good->getWorldBoundingBox();
-            if (good->getNumberOfRunningActions() == 0 && box.midX() > 0 && box.midX() < 1024)
-                return good;
-        }
-        return nullptr;
+    // The kit's checkout solver over the running session.
+    kit::DaySolver solver() { return kit::DaySolver(session()); }
+    static kit::Payment payment(int option) {
+        return option == 1 ? kit::Payment::Cash : kit::Payment::Card;
     }
 
+    // The good lying still on the belt, on screen; null when none.
+    engine::Node* goodOnBelt() { return solver().checkoutGoodOnBelt(); }
     // Scans every good; returns the display after each scan.
     std::vector<std::string> scanAll() {
         std::vector<std::string> shown;
-        int goods = stateInt("goods");
-        for (int i = 0; i < goods; ++i) {
-            EXPECT_TRUE(waitUntil([&] { return goodOnBelt() != nullptr; })) << "good " << i;
-            engine::Node* good = goodOnBelt();
-            if (!good) break;
-            drag(centreOf(good), screenOf("ScanPoint"), 0.3);
-            EXPECT_EQ(stateInt("scanned"), i + 1);
-            std::string before = text("Display");
-            waitUntil([&] { return text("Display") != before; }, 2);
-            shown.push_back(text("Display"));
-        }
+        EXPECT_EQ(solver().scanCheckoutGoods(checkout(), &shown), "");
         return shown;
     }
 
@@ -129,21 +118,11 @@ class BillPayFixture : public kit::FrameworkFixture {
     // Scans everything and chooses cash (1) or card (2) when the popup shows.
     void playUntilPayment(int option) {
         scanAll();
-        ASSERT_TRUE(waitUntil([&] { return popupReady(); }));
-        tapNode(named(option == 1 ? "CashButton" : "CardButton"));
-        ASSERT_TRUE(waitUntil([&] {
-            return option == 1 ? notesAtScale1() == stateInt("notes")
-                               : stateText("card") == "available";
-        }));
+        ASSERT_EQ(solver().chooseCheckoutPayment(checkout(), payment(option)), "");
     }
 
     // Notes still to sort (scale 1), in creation order.
-    std::vector<engine::Node*> looseNotes() {
-        std::vector<engine::Node*> loose;
-        for (engine::Node* note : allNamed("Note"))
-            if (note->getScaleX() == 1 && note->getLocalZOrder() == 0) loose.push_back(note);
-        return loose;
-    }
+    std::vector<engine::Node*> looseNotes() { return solver().looseCheckoutNotes(); }
     int notesAtScale1() { return static_cast<int>(looseNotes().size()); }
     Vec2 compartmentCentre(int type) {
         return centreOf(named("DrawerCompartment" + std::to_string(type)));
@@ -151,11 +130,7 @@ class BillPayFixture : public kit::FrameworkFixture {
     // Sorts the notes into their compartments, the topmost first, until
     // `leave` are left.
     void sortNotes(size_t leave = 0) {
-        for (int guard = 0; guard < 10 && looseNotes().size() > leave; ++guard) {
-            engine::Node* note = looseNotes().back();
-            drag(centreOf(note), compartmentCentre(note->getTag()), 0.3);
-            wait(0.35);
-        }
+        EXPECT_EQ(solver().sortCheckoutNotes(checkout(), leave), "");
     }
 
     void tapKey(int key) {
@@ -163,21 +138,9 @@ class BillPayFixture : public kit::FrameworkFixture {
         wait(0.25);
     }
     // Inserts the card and waits until the machine asks for the amount.
-    void insertCard() {
-        drag(centreOf(named("Card")), screenOf("CardSlot"), 0.3);
-        ASSERT_TRUE(waitUntil([&] { return stateInt("paymentStep") == 1; }, 2));
-    }
+    void insertCard() { ASSERT_EQ(solver().insertCheckoutCard(checkout()), ""); }
     // The amount as the machine shows it, OK, a PIN, OK.
-    void payByCard() {
-        insertCard();
-        tapKey(std::stoi(text("TensDigit")));
-        tapKey(std::stoi(text("OnesDigit")));
-        tapKey(BillPayView::kOkKey);
-        for (int key : {1, 9, 8, 4})
-            tapKey(key);
-        tapKey(BillPayView::kOkKey);
-        ASSERT_TRUE(waitUntil([&] { return stateText("receipt") == "available"; }, 10));
-    }
+    void payByCard() { ASSERT_EQ(solver().payCheckoutByCard(checkout()), ""); }
     // Drags above the drawer and down into the target, so that the way
     // crosses no other compartment.
     void dragAbove(Vec2 from, Vec2 to) {
@@ -199,15 +162,7 @@ class BillPayFixture : public kit::FrameworkFixture {
         drag(centreOf(named(name)), centreOf(named("CustomerArea")), 0.3);
     }
     // Hands over the printed bill and taps the next button.
-    void handOverBillAndLeave() {
-        ASSERT_TRUE(waitUntil([&] { return stateText("bill") == "available"; }, 3));
-        handOver("Bill");
-        HintAnimation* hint = checkout()->hint();
-        ASSERT_TRUE(
-            waitUntil([&] { return hint->nextButton()->getNumberOfRunningActions() == 1; }, 3));
-        tapNode(hint->nextButton());
-        wait(0.1);
-    }
+    void handOverBillAndLeave() { ASSERT_EQ(solver().handOverCheckoutBill(checkout()), ""); }
 
     std::shared_ptr<kit::StubStore> store_;
 

@@ -62,9 +62,10 @@ TEST_F(BillPayPaymentTest, LeftEarlyTheSlotKeepsItsFlag) {
         bool waiting;
         Calls calls;
     };
-    // The store's own slot stays pending; a handed-over customer was served
-    // already, so the store still sends it out.
-    const Case cases[] = {{4, true, {"checkAd"}}, {1, false, {"Checkbuyer", "checkAd"}}};
+    // A handed-over customer was served already, so the store still sends
+    // it out. (Opened for its own waiting slot, the checkout keeps the slot
+    // pending like every store activity: activity_layer_test.cpp.)
+    const Case cases[] = {{1, false, {"Checkbuyer", "checkAd"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);
         ASSERT_NE(openCheckout(c.slot, 0, 0, kTablet, c.waiting), nullptr);

@@ -368,7 +368,8 @@ TEST_F(ColdDrinkTest, LeftEarlyTheCustomerKeepsWaitingUnlessServed) {
         Calls calls;
     };
     const Case cases[] = {
-        {"before paying", 0, 0, false, true, {"checkAd"}},
+        // Before paying it keeps waiting, like every store activity left
+        // early (activity_layer_test.cpp).
         {"after paying", 1, 0, false, true, {"checkAd"}},
         {"with the drink in the outlet", 2, 0, false, true, {"checkAd"}},
         {"while the customer takes the drink", 3, 0.5, false, true, {"checkAd"}},

@@ -260,7 +260,8 @@ TEST_F(WeighingGuardsTest, LeftEarlyTheCustomerKeepsWaitingUnlessServed) {
         Calls calls;
     };
     const Case cases[] = {
-        {"before the first good", 0, 0, true, {"checkAd"}},
+        // Before the first good it keeps waiting, like every store
+        // activity left early (activity_layer_test.cpp).
         {"after two goods", 2, 0.2, true, {"checkAd"}},
         // The fourth good's return serves the customer before the checkout
         // opens; leaving then sends the customer out.

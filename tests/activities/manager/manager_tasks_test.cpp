@@ -1,7 +1,8 @@
-// What the manager tasks share: played to the end they
-// clear their slot and close into the store through the next button; left
-// early they keep the slot pending; touches that start on nothing change
-// nothing. Each row is one task, on both screen classes.
+// What the manager tasks share: played to the end they clear their slot and
+// close into the store through the next button; kept playing they change
+// nothing; touches that start on nothing change nothing. Each row is one
+// task, on both screen classes. Left early they keep the slot pending, as
+// every store activity does (activity_layer_test.cpp).
 #include "activities/manager/ManagerTaskFixture.h"
 #include "engine/media/Skeleton.h"
 #include "engine/scene/Director.h"
@@ -94,27 +95,6 @@ TEST_F(ManagerTasksTest, PlayedToTheEndClearsTheSlotAndClosesThroughTheNextButto
                 EXPECT_EQ(SelectedLevel, 0);
                 EXPECT_EQ(stubStore_->getChildByTag(kActivityTag), nullptr);
             }
-        }
-    }
-}
-
-TEST_F(ManagerTasksTest, LeftEarlyKeepsTheSlotPending) {
-    for (const Task& task : kTasks) {
-        for (bool byBackKey : {false, true}) {
-            SCOPED_TRACE(std::string(task.name) + (byBackKey ? " back key" : " previous button"));
-            ActivityLayer* layer = open(task, kTablet);
-            wait(2.1);
-            if (byBackKey)
-                back();
-            else
-                tapNode(layer->hint()->previousButton());
-            ASSERT_EQ(countEvents("alert", "show"), 1u);
-            ASSERT_TRUE(session().answerAlert(-1));
-            step();
-            EXPECT_TRUE(isDanger[task.slot]);
-            EXPECT_EQ(stubStore_->calls, std::vector<std::string>{"checkAd"});
-            EXPECT_EQ(SelectedLevel, 0);
-            EXPECT_EQ(stubStore_->getChildByTag(kActivityTag), nullptr);
         }
     }
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
+#include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -223,6 +226,13 @@ TEST_F(ParticleSystemTest, PlaceholderBurstForMissingOrUnusableFiles) {
         EXPECT_EQ(system->getTotalParticles(), 20) << c.file;
         EXPECT_EQ(system->getBlendFunc(), engine::BlendFunc::additive()) << c.file;
         EXPECT_FLOAT_EQ(system->getDuration(), c.duration) << c.file;
+        const engine::Image& drawn = *system->getTexture()->image();
+        const engine::Image& shared = engine::placeholderParticleImage(c.file);
+        ASSERT_EQ(drawn.width(), shared.width()) << c.file;
+        EXPECT_EQ(std::memcmp(drawn.data(), shared.data(),
+                              size_t(shared.width()) * size_t(shared.height()) * 4),
+                  0)
+            << c.file;
         system->setAutoRemoveOnFinish(true);
         const int emittingFrames = static_cast<int>(c.duration * 60 + 0.5f);
         step(emittingFrames - 1);
@@ -330,3 +340,46 @@ TEST(ParticleBlend, GlNumbersMapToFactors) {
 }
 
 }  // namespace
+
+// The placeholder star and sparkle: drawn once and shared, square, fading to
+// a transparent border, warm, and shaped like what they are.
+TEST(PlaceholderParticleImages, StarAndSparkleAreSharedWarmAndShaped) {
+    const engine::Image& star = engine::placeholderStarImage();
+    const engine::Image& sparkle = engine::placeholderSparkleImage();
+    EXPECT_EQ(&star, &engine::placeholderStarImage());  // made once
+    EXPECT_EQ(&sparkle, &engine::placeholderParticleImage("StarBigSparkle.plist"));
+    EXPECT_EQ(&sparkle, &engine::placeholderParticleImage("Resources/CleanTool.plist"));
+    EXPECT_EQ(&star, &engine::placeholderParticleImage("smallstarexpor.plist"));
+    EXPECT_EQ(&star, &engine::placeholderParticleImage(""));
+    const int side = engine::placeholderParticleSide;
+    const int mid = side / 2;
+    for (const engine::Image* image : {&star, &sparkle}) {
+        ASSERT_EQ(image->width(), side);
+        ASSERT_EQ(image->height(), side);
+        for (int i = 0; i < side; ++i) {
+            EXPECT_EQ(image->pixel(i, 0).a, 0) << i;
+            EXPECT_EQ(image->pixel(i, side - 1).a, 0) << i;
+            EXPECT_EQ(image->pixel(0, i).a, 0) << i;
+            EXPECT_EQ(image->pixel(side - 1, i).a, 0) << i;
+        }
+        const engine::Color4B centre = image->straightPixel(mid, mid);
+        EXPECT_GE(centre.a, 240);
+        EXPECT_EQ(centre.r, 255);
+        EXPECT_GE(centre.r, centre.b);  // warm, never blue
+    }
+    // The star: solid at its top point, far fainter between two points at
+    // the same distance, and gold rather than white out there.
+    const int tipY = mid - side / 4;
+    const engine::Color4B tip = star.straightPixel(mid, tipY);
+    EXPECT_GE(tip.a, 230);
+    EXPECT_LT(tip.b, 180);
+    const float between = std::numbers::pi_v<float> / 5;  // 36 degrees off the top
+    const int bx = mid + static_cast<int>(std::lround(std::sin(between) * side / 4));
+    const int by = mid - static_cast<int>(std::lround(std::cos(between) * side / 4));
+    EXPECT_LT(star.pixel(bx, by).a, 160);
+    EXPECT_GT(star.pixel(bx, by).a, 0);  // the glow
+    // The sparkle: bright along its rays, dark off them.
+    const int far = side * 3 / 8;
+    EXPECT_GT(sparkle.pixel(mid, mid - far).a, 3 * sparkle.pixel(mid + far / 2, mid - far).a);
+    EXPECT_GT(sparkle.pixel(mid + far, mid).a, 3 * sparkle.pixel(mid + far, mid + far / 2).a);
+}

@@ -46,6 +46,11 @@ public final class ZestoraAlert {
         return new ArrayList<>(shown);
     }
 
+    /** The five texts of the latest dialog asked for; null before the first. */
+    public static synchronized String[] last() {
+        return shown.isEmpty() ? null : shown.get(shown.size() - 1);
+    }
+
     /** The id each of those got (null: no dialog), oldest first. */
     public static synchronized List<String> ids() {
         return new ArrayList<>(ids);

@@ -35,6 +35,9 @@ public final class JniBridgeTest {
             String title, String message, String cancel, String ret, String other, int tag);
     static native void showAlertWithTitleBytes(byte[] title, int tag);
     static native String callbackLog();
+    static native String takeCallbackLog();
+    static native void clearEventLog();
+    static native long nativeHeapInUse();
     static native int pendingCount();
     static native byte[] eventLogBytes();
     static native boolean callBridgeOnClass(Class<?> target);
@@ -59,6 +62,8 @@ public final class JniBridgeTest {
             run("dialogs get distinct ids and intact texts", JniBridgeTest::dialogsAndDismissals);
             run("no dialog, exceptions and missing methods", JniBridgeTest::failuresOnJavaSide);
             run("a native thread is attached and detached", JniBridgeTest::nativeThread);
+            run("many dialogs keep the native heap and local references flat",
+                    JniBridgeTest::manyDialogs);
             // Last: the game's log then holds bytes that are not UTF-8.
             run("malformed text is replaced, not passed on", JniBridgeTest::malformedText);
         } finally {
@@ -183,6 +188,65 @@ public final class JniBridgeTest {
         }
         step();
         equal(expected.toString(), callbackLog(), "each of them answered");
+    }
+
+    /**
+     * Dialog after dialog, non-ASCII texts both ways. Each string the bridge
+     * takes from Java is a copy it must release: one left behind per dialog
+     * grows the native heap by megabytes over the run, far above the few
+     * kilobytes the JVM itself allocates meanwhile. Each reference it makes
+     * on a native thread is one it must delete: the native thread's frame
+     * holds one dialog's references, and the JNI checks report any more.
+     */
+    private static void manyDialogs() {
+        final int cycles = 10_000;
+        final long allowedGrowth = 512 * 1024;
+        takeCallbackLog();
+        // The first cycles settle the JVM's and the game's own buffers.
+        dialogCycles(1_000);
+        long before = nativeHeapInUse();
+        int intact = dialogCycles(cycles);
+        long grown = nativeHeapInUse() - before;
+        equal(cycles, intact, "dialogs that kept their texts and ids both ways");
+        check(grown < allowedGrowth, "the native heap grew by " + grown + " bytes over " + cycles
+                + " dialogs shown from Java");
+
+        // From the game's own thread, in a local frame one dialog fills: the
+        // JNI checks report the first reference left behind.
+        int idsBefore = ZestoraAlert.ids().size();
+        useBridgeFromNativeThread(cycles, 31);
+        List<String[]> shown = ZestoraAlert.shown();
+        equal(List.of("Native \u00e9\uD83C\uDF53", "", "", "OK", ""),
+                Arrays.asList(shown.get(shown.size() - 1)), "a native thread's texts");
+        for (String id : ZestoraAlert.ids().subList(idsBefore, idsBefore + cycles)) {
+            ZestoraAlert.alertDidDismiss(id, -1);
+        }
+        step();
+        clearEventLog();
+        equal(cycles, takeCallbackLog().split(",").length, "the native thread's dialogs answered");
+        System.out.println("JniBridgeTest: the native heap grew by " + grown + " bytes over "
+                + cycles + " dialogs");
+    }
+
+    /** Shows and answers dialogs; returns how many came through intact. */
+    private static int dialogCycles(int count) {
+        final String message = "Möchtest du 🛒 leeren?";
+        int intact = 0;
+        for (int i = 0; i < count; i++) {
+            String id = "alert-ß-🍓-" + i;
+            ZestoraAlert.nextId = id;
+            showAlert(UNICODE, message, "Ça va", "OK", "Ünïcødé", 30);
+            String[] texts = ZestoraAlert.last();
+            ZestoraAlert.alertDidDismiss(id, -1);
+            step();
+            if (texts[0].equals(UNICODE) && texts[1].equals(message) && texts[2].equals("Ça va")
+                    && texts[4].equals("Ünïcødé") && takeCallbackLog().equals("30:1")) {
+                intact++;
+            }
+            if (i % 100 == 99) clearEventLog();
+        }
+        clearEventLog();
+        return intact;
     }
 
     private static void malformedText() {
