@@ -218,6 +218,12 @@ std::string DaySolver::playActivity(int code, const Node* layer) {
     return "no solver for activity code " + std::to_string(code);
 }
 
+bool DaySolver::hasSolver(int code) {
+    for (const ActivitySolver& solver : kSolvers)
+        if (solver.code == code) return true;
+    return false;
+}
+
 // --- the day -------------------------------------------------------------------------------
 
 std::string DaySolver::enterStore() {

@@ -131,6 +131,13 @@ class DaySolver {
     // their places, towel over the checkpoints the layer reports.
     std::string solveToy(const engine::Node* layer);
 
+    // --- any open activity, played from its layer (the soak's way in) --------
+    // Whether the kit can play the activity of the code.
+    static bool hasSolver(int code);
+    std::string solveOpenActivity(int code, const engine::Node* layer) {
+        return playActivity(code, layer);
+    }
+
     // --- input ---------------------------------------------------------------------------
     void tap(engine::Vec2 point) { session_.tap(point); }
     void tapNode(const engine::Node* node) { tap(centreOf(node)); }
