@@ -11,6 +11,11 @@
 
 namespace engine {
 
+namespace {
+// Timer nodes between the stages of asking for memory ahead of the step.
+constexpr size_t kPrefetchStage = 4;
+}  // namespace
+
 Director::Director(Engine& engine) : engine_(engine) {}
 
 Director::~Director() {
@@ -179,6 +184,15 @@ void Director::step(double dt) {
         bool wasStepping = steppingTimers_;
         steppingTimers_ = true;
         for (size_t i = 0; i < nodes.size() && !ended_; ++i) {
+            // Big trees do not fit the caches: the memory of the nodes
+            // ahead is asked for in stages (the node, its slots, what they
+            // point to), each once the stage before has had time to arrive.
+            size_t count = nodes.size();
+#if defined(__GNUC__)
+            if (i + 3 * kPrefetchStage < count) __builtin_prefetch(nodes[i + 3 * kPrefetchStage]);
+#endif
+            if (i + 2 * kPrefetchStage < count) nodes[i + 2 * kPrefetchStage]->prefetchTimers();
+            if (i + kPrefetchStage < count) nodes[i + kPrefetchStage]->prefetchTimerTargets();
             // A node removed earlier in this frame no longer runs.
             if (nodes[i]->isRunning()) nodes[i]->stepTimers(static_cast<float>(dt));
         }

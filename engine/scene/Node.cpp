@@ -490,6 +490,22 @@ bool Node::hasTimers() const {
     return !actions_.empty() || !schedules_.empty();
 }
 
+void Node::prefetchTimers() const {
+#if defined(__GNUC__)
+    __builtin_prefetch(actions_.data());
+    __builtin_prefetch(schedules_.data());
+#endif
+}
+
+void Node::prefetchTimerTargets() const {
+#if defined(__GNUC__)
+    for (size_t i = 0; i < actions_.size() && i < 2; ++i)
+        __builtin_prefetch(actions_[i].action.get());
+    for (size_t i = 0; i < schedules_.size() && i < 2; ++i)
+        __builtin_prefetch(schedules_[i].get());
+#endif
+}
+
 void Node::stepTimers(float dt) {
     if (!running_) return;
     // A callback may remove this node: the director keeps removed nodes

@@ -208,8 +208,19 @@ class Node : public std::enable_shared_from_this<Node> {
     // Order of the frame step: a node before its descendants, siblings in
     // drawing order. Both nodes in one tree.
     static bool precedesInTree(const Node* a, const Node* b);
+    // Asks the memory for what stepTimers() reads, ahead of the step: the
+    // slots, then (once they are in) what the slots point to.
+    void prefetchTimers() const;
+    void prefetchTimerTargets() const;
     // Children's z-order or set changed: the drawing order is rebuilt on use.
     void invalidateDrawOrder() { drawOrderDirty_ = true; }
+
+    // What the frame step reads first, together at the front.
+    bool running_ = false;
+    bool steppingTimers_ = false;
+    std::vector<ActionSlot> actions_;
+    // Slots stay in place while a callback runs (it may add schedules).
+    std::vector<std::unique_ptr<ScheduleSlot>> schedules_;
 
     Node* parent_ = nullptr;
     std::vector<std::shared_ptr<Node>> children_;
@@ -241,12 +252,7 @@ class Node : public std::enable_shared_from_this<Node> {
     float globalZOrder_ = 0;
     int tag_ = -1;
     std::string name_;
-    bool running_ = false;
 
-    std::vector<ActionSlot> actions_;
-    // Slots stay in place while a callback runs (it may add schedules).
-    std::vector<std::unique_ptr<ScheduleSlot>> schedules_;
-    bool steppingTimers_ = false;
     std::vector<std::shared_ptr<EventListener>> listeners_;
 };
 
