@@ -189,7 +189,8 @@ void Director::step(double dt) {
             // point to), each once the stage before has had time to arrive.
             size_t count = nodes.size();
 #if defined(__GNUC__)
-            if (i + 3 * kPrefetchStage < count) __builtin_prefetch(nodes[i + 3 * kPrefetchStage]);
+            if (i + 3 * kPrefetchStage < count)
+                __builtin_prefetch(nodes[i + 3 * kPrefetchStage]->timerMemory());
 #endif
             if (i + 2 * kPrefetchStage < count) nodes[i + 2 * kPrefetchStage]->prefetchTimers();
             if (i + kPrefetchStage < count) nodes[i + kPrefetchStage]->prefetchTimerTargets();

@@ -211,16 +211,24 @@ class Node : public std::enable_shared_from_this<Node> {
     // Asks the memory for what stepTimers() reads, ahead of the step: the
     // slots, then (once they are in) what the slots point to.
     void prefetchTimers() const;
+    const void* timerMemory() const { return &running_; }
     void prefetchTimerTargets() const;
     // Children's z-order or set changed: the drawing order is rebuilt on use.
     void invalidateDrawOrder() { drawOrderDirty_ = true; }
 
-    // What the frame step reads first, together at the front.
-    bool running_ = false;
-    bool steppingTimers_ = false;
-    std::vector<ActionSlot> actions_;
-    // Slots stay in place while a callback runs (it may add schedules).
-    std::vector<std::unique_ptr<ScheduleSlot>> schedules_;
+    // What a draw reads first, then the tree, then what the frame step reads.
+    Vec2 position_;
+    Vec2 anchor_{0.5f, 0.5f};
+    float scaleX_ = 1;
+    float scaleY_ = 1;
+    float rotation_ = 0;
+    uint8_t opacity_ = 255;
+    Color3B color_;
+    bool visible_ = true;
+    bool flippedX_ = false;
+    int localZOrder_ = 0;
+    float globalZOrder_ = 0;
+    int tag_ = -1;
 
     Node* parent_ = nullptr;
     std::vector<std::shared_ptr<Node>> children_;
@@ -239,20 +247,14 @@ class Node : public std::enable_shared_from_this<Node> {
     // At a root: the timer nodes of the tree or their order changed.
     bool timerOrderDirty_ = true;
 
-    Vec2 position_;
-    Vec2 anchor_{0.5f, 0.5f};
-    float scaleX_ = 1;
-    float scaleY_ = 1;
-    float rotation_ = 0;
-    uint8_t opacity_ = 255;
-    Color3B color_;
-    bool visible_ = true;
-    bool flippedX_ = false;
-    int localZOrder_ = 0;
-    float globalZOrder_ = 0;
-    int tag_ = -1;
-    std::string name_;
+    // What the frame step reads, together.
+    bool running_ = false;
+    bool steppingTimers_ = false;
+    std::vector<ActionSlot> actions_;
+    // Slots stay in place while a callback runs (it may add schedules).
+    std::vector<std::unique_ptr<ScheduleSlot>> schedules_;
 
+    std::string name_;
     std::vector<std::shared_ptr<EventListener>> listeners_;
 };
 
