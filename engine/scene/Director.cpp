@@ -11,6 +11,11 @@
 
 namespace engine {
 
+namespace {
+// Timer nodes between the stages of asking for memory ahead of the step.
+constexpr size_t kPrefetchStage = 4;
+}  // namespace
+
 Director::Director(Engine& engine) : engine_(engine) {}
 
 Director::~Director() {
@@ -108,19 +113,50 @@ Affine Director::designToPixel(Size target) const {
 
 // --- frame ---------------------------------------------------------------------
 
-void Director::collectTimerNodes(Node* node, std::vector<std::shared_ptr<Node>>& out) {
-    if (node->hasTimers()) {
-        if (auto held = node->weak_from_this().lock()) out.push_back(std::move(held));
+void Director::collectTimerNodes(Node* node) {
+    if (node->hasTimersFlag_) timerNodes_.push_back(node);
+    // Subtrees without timer nodes are not entered.
+    if (node->timerNodes_ == (node->hasTimersFlag_ ? 1 : 0)) return;
+    for (Node* child : node->getChildrenInDrawOrder())
+        if (child->timerNodes_ > 0) collectTimerNodes(child);
+}
+
+const std::vector<Node*>& Director::timerOrder() {
+    // Never rebuilt under the step that walks it.
+    if (steppingTimers_) return timerNodes_;
+    if (!running_) {
+        timerNodes_.clear();
+        timerChanges_.clear();
+        timerScene_ = nullptr;
+        return timerNodes_;
     }
-    // Runs every frame over the whole tree: skip the sort (and its copy)
-    // when the children are in drawing order already.
-    if (node->childrenInDrawOrder()) {
-        for (auto& child : node->getChildren())
-            collectTimerNodes(child.get(), out);
-    } else {
-        for (Node* child : node->sortedChildren())
-            collectTimerNodes(child, out);
+    if (timerScene_ != running_.get() || running_->timerOrderDirty_) {
+        timerNodes_.clear();
+        timerChanges_.clear();
+        collectTimerNodes(running_.get());
+        timerScene_ = running_.get();
+        running_->timerOrderDirty_ = false;
+    } else if (!timerChanges_.empty()) {
+        // Nodes that gained or lost timers in a tree otherwise unchanged go
+        // in or out at their places, in one pass over the list.
+        std::sort(timerChanges_.begin(), timerChanges_.end(), &Node::precedesInTree);
+        timerChanges_.erase(std::unique(timerChanges_.begin(), timerChanges_.end()),
+                            timerChanges_.end());
+        timerMerge_.clear();
+        timerMerge_.reserve(timerNodes_.size() + timerChanges_.size());
+        auto from = timerNodes_.begin();
+        for (Node* node : timerChanges_) {
+            auto at = std::lower_bound(from, timerNodes_.end(), node, &Node::precedesInTree);
+            timerMerge_.insert(timerMerge_.end(), from, at);
+            bool listed = at != timerNodes_.end() && *at == node;
+            if (node->hasTimersFlag_) timerMerge_.push_back(node);
+            from = listed ? at + 1 : at;
+        }
+        timerMerge_.insert(timerMerge_.end(), from, timerNodes_.end());
+        timerNodes_.swap(timerMerge_);
+        timerChanges_.clear();
     }
+    return timerNodes_;
 }
 
 void Director::step(double dt) {
@@ -144,13 +180,24 @@ void Director::step(double dt) {
     }
 
     if (!paused_ && running_) {
-        std::vector<std::shared_ptr<Node>> nodes;
-        collectTimerNodes(running_.get(), nodes);
-        for (auto& node : nodes) {
-            if (ended_) break;
+        const std::vector<Node*>& nodes = timerOrder();
+        bool wasStepping = steppingTimers_;
+        steppingTimers_ = true;
+        for (size_t i = 0; i < nodes.size() && !ended_; ++i) {
+            // Big trees do not fit the caches: the memory of the nodes
+            // ahead is asked for in stages (the node, its slots, what they
+            // point to), each once the stage before has had time to arrive.
+            size_t count = nodes.size();
+#if defined(__GNUC__)
+            if (i + 3 * kPrefetchStage < count)
+                __builtin_prefetch(nodes[i + 3 * kPrefetchStage]->timerMemory());
+#endif
+            if (i + 2 * kPrefetchStage < count) nodes[i + 2 * kPrefetchStage]->prefetchTimers();
+            if (i + kPrefetchStage < count) nodes[i + kPrefetchStage]->prefetchTimerTargets();
             // A node removed earlier in this frame no longer runs.
-            if (node->isRunning()) node->stepTimers(static_cast<float>(dt));
+            if (nodes[i]->isRunning()) nodes[i]->stepTimers(static_cast<float>(dt));
         }
+        steppingTimers_ = wasStepping;
     }
     // Deferred destruction; destructors may release more nodes.
     while (!graveyard_.empty()) {
@@ -193,12 +240,13 @@ bool Director::inputBlocked() const {
 
 void Director::collectTouchListeners(Node* node, std::vector<std::shared_ptr<TouchListener>>& out) {
     // Hidden nodes keep their listeners: the game hit-tests for itself.
-    auto sorted = node->sortedChildren();
+    const std::vector<Node*>& sorted = node->getChildrenInDrawOrder();
     size_t i = 0;
     for (; i < sorted.size() && sorted[i]->getLocalZOrder() < 0; ++i)
         collectTouchListeners(sorted[i], out);
     for (auto& l : node->getEventListeners())
-        if (auto touch = std::dynamic_pointer_cast<TouchListener>(l)) out.push_back(touch);
+        if (dynamic_cast<TouchListener*>(l.get()))
+            out.push_back(std::static_pointer_cast<TouchListener>(l));
     for (; i < sorted.size(); ++i)
         collectTouchListeners(sorted[i], out);
 }
@@ -263,8 +311,9 @@ void Director::touchCancelled(Vec2 point) {
 namespace {
 void collectKeyListeners(Node* node, std::vector<std::shared_ptr<KeyListener>>& out) {
     for (auto& l : node->getEventListeners())
-        if (auto key = std::dynamic_pointer_cast<KeyListener>(l)) out.push_back(key);
-    for (Node* child : node->sortedChildren())
+        if (dynamic_cast<KeyListener*>(l.get()))
+            out.push_back(std::static_pointer_cast<KeyListener>(l));
+    for (Node* child : node->getChildrenInDrawOrder())
         collectKeyListeners(child, out);
 }
 }  // namespace

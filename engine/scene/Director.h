@@ -4,8 +4,11 @@
 //
 // - step(dt) is the one clock: scene replacement asked for earlier takes
 //   effect at its start; then schedules and actions of every node in the
-//   running scene advance in tree order; nodes removed during the frame are
-//   destroyed at its end.
+//   running scene advance in tree order (a node before its children, the
+//   children in drawing order), as the tree stood when the step began;
+//   nodes removed during the frame stop at once and are destroyed at its
+//   end. The list of nodes with timers is kept between frames and rebuilt
+//   only after the tree's timer nodes or their order changed.
 // - A fade transition of t seconds darkens the old scene for t/2 and
 //   brightens the new one for t/2; input is blocked while it runs; the new
 //   scene runs from the transition's start. A fade of 0 is immediate.
@@ -71,6 +74,8 @@ class Director {
     // Draws the running scene into the target (any size; the design area is
     // stretched over it).
     void render(Image& target);
+    // The nodes whose timers the next step advances, in that order.
+    const std::vector<Node*>& timerOrder();
     double getTime() const { return time_; }
     uint64_t getFrame() const { return frame_; }
 
@@ -95,8 +100,9 @@ class Director {
     void releaseUnusedTexturesSoon() { releaseTextures_ = true; }
 
   private:
+    friend class Node;
     void applyPendingScene();
-    void collectTimerNodes(Node* node, std::vector<std::shared_ptr<Node>>& out);
+    void collectTimerNodes(Node* node);
     void collectTouchListeners(Node* node, std::vector<std::shared_ptr<TouchListener>>& out);
     void deliverTouchEnd(Vec2 point, bool cancelled);
     bool inputBlocked() const;
@@ -121,6 +127,15 @@ class Director {
     std::string viewTitle_;
     double time_ = 0;
     uint64_t frame_ = 0;
+
+    // Raw pointers: a node leaves the list (the tree marks it changed) before
+    // it can be destroyed, and removed nodes live until the frame's end.
+    std::vector<Node*> timerNodes_;
+    const Node* timerScene_ = nullptr;
+    // Nodes of timerScene_ that gained or lost timers since the list was made.
+    std::vector<Node*> timerChanges_;
+    std::vector<Node*> timerMerge_;
+    bool steppingTimers_ = false;
 
     bool touchActive_ = false;
     Touch touch_;

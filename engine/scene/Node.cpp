@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "engine/Engine.h"
 #include "engine/actions/Action.h"
@@ -30,7 +32,15 @@ struct Node::ScheduleSlot {
     bool isUpdate = false;
 };
 
+struct Node::TagIndex {
+    // The first child with a tag is the one added first.
+    std::map<std::pair<int, uint64_t>, Node*> children;
+};
+
 namespace {
+// Up to this many children a look-up by tag simply scans them.
+constexpr size_t kTagScanLimit = 8;
+
 constexpr const char* kUpdateKey = "\x01update";
 
 // Nodes removed with cleanup are kept alive until the end of the frame.
@@ -44,7 +54,12 @@ std::shared_ptr<Node> Node::create() {
 }
 
 Node::Node() = default;
-Node::~Node() = default;
+
+Node::~Node() {
+    // A child that outlives its parent (held elsewhere) has no parent then.
+    for (auto& c : children_)
+        c->parent_ = nullptr;
+}
 
 // --- tree ----------------------------------------------------------------------
 
@@ -55,6 +70,15 @@ void Node::insertChild(const std::shared_ptr<Node>& child, int localZOrder) {
     child->localZOrder_ = localZOrder;
     child->arrival_ = nextArrival_++;
     children_.push_back(child);
+    // Arrivals come last among equal z-orders: appended when the order allows.
+    if (!drawOrderDirty_ && drawOrderUsers_ == 0 &&
+        (drawOrder_.empty() || drawOrder_.back()->localZOrder_ <= localZOrder))
+        drawOrder_.push_back(child.get());
+    else
+        invalidateDrawOrder();
+    if (tagIndex_)
+        tagIndex_->children.emplace(std::make_pair(child->tag_, child->arrival_), child.get());
+    if (child->timerNodes_ > 0) addTimerNodes(child->timerNodes_)->timerOrderDirty_ = true;
     if (running_) child->setRunningRecursive(true);
 }
 
@@ -68,7 +92,7 @@ void Node::addChild(const std::shared_ptr<Node>& child, int localZOrder) {
 
 void Node::addChild(const std::shared_ptr<Node>& child, int localZOrder, int tag) {
     if (!child) return;
-    child->tag_ = tag;
+    child->setTag(tag);
     insertChild(child, localZOrder);
 }
 
@@ -77,14 +101,36 @@ void Node::removeFromParent(bool cleanup) {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [child](const auto& c) { return c.get() == child; });
-    if (it == children_.end()) return;
-    std::shared_ptr<Node> held = *it;
+    if (!child || child->parent_ != this) return;
+    // Children stay in order of addition, so the arrival finds the position.
+    auto it =
+        std::lower_bound(children_.begin(), children_.end(), child->arrival_,
+                         [](const auto& c, uint64_t arrival) { return c->arrival_ < arrival; });
+    if (it == children_.end() || it->get() != child) return;
+    std::shared_ptr<Node> held = std::move(*it);
     children_.erase(it);
+    if (!drawOrderDirty_ && drawOrderUsers_ == 0) {
+        auto at =
+            std::lower_bound(drawOrder_.begin(), drawOrder_.end(), child, [](Node* a, Node* b) {
+                return a->localZOrder_ != b->localZOrder_ ? a->localZOrder_ < b->localZOrder_
+                                                          : a->arrival_ < b->arrival_;
+            });
+        if (at != drawOrder_.end() && *at == child)
+            drawOrder_.erase(at);
+        else
+            invalidateDrawOrder();
+    } else {
+        invalidateDrawOrder();
+    }
+    if (tagIndex_) tagIndex_->children.erase({child->tag_, child->arrival_});
     if (held->running_) held->setRunningRecursive(false);
     if (cleanup) held->cleanupRecursive();
+    // What the cleanup stopped is counted off already; the rest goes now.
+    bool timerNodesLeft = held->timerNodes_ > 0;
+    noteTreeChange(timerNodesLeft ? addTimerNodes(-held->timerNodes_) : rootOf(this),
+                   timerNodesLeft);
     held->parent_ = nullptr;
+    held->timerOrderDirty_ = true;
     deferRelease(std::move(held));
 }
 
@@ -93,14 +139,36 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 }
 
 void Node::removeAllChildren(bool cleanup) {
+    // Rebuilt once afterwards rather than shifted on every removal.
+    invalidateDrawOrder();
     while (!children_.empty())
         removeChild(children_.back().get(), cleanup);
 }
 
 Node* Node::getChildByTag(int tag) const {
-    for (auto& c : children_)
-        if (c->tag_ == tag) return c.get();
-    return nullptr;
+    if (children_.size() <= kTagScanLimit && !tagIndex_) {
+        for (auto& c : children_)
+            if (c->tag_ == tag) return c.get();
+        return nullptr;
+    }
+    if (!tagIndex_) {
+        tagIndex_ = std::make_unique<TagIndex>();
+        for (auto& c : children_)
+            tagIndex_->children.emplace(std::make_pair(c->tag_, c->arrival_), c.get());
+    }
+    auto it = tagIndex_->children.lower_bound({tag, 0});
+    if (it == tagIndex_->children.end() || it->first.first != tag) return nullptr;
+    return it->second;
+}
+
+void Node::setTag(int tag) {
+    if (tag == tag_) return;
+    if (parent_ && parent_->tagIndex_) {
+        auto& index = parent_->tagIndex_->children;
+        index.erase({tag_, arrival_});
+        index.emplace(std::make_pair(tag, arrival_), this);
+    }
+    tag_ = tag;
 }
 
 Node* Node::getChildByName(const std::string& name) const {
@@ -118,16 +186,30 @@ bool Node::childrenInDrawOrder() const {
 }
 
 std::vector<Node*> Node::sortedChildren() const {
+    if (!drawOrderDirty_ || drawOrderUsers_ == 0) return getChildrenInDrawOrder();
+    // Changed while being drawn: the kept order waits, this copy does not.
     std::vector<Node*> sorted;
     sorted.reserve(children_.size());
     for (auto& c : children_)
         sorted.push_back(c.get());
-    if (childrenInDrawOrder()) return sorted;
-    std::sort(sorted.begin(), sorted.end(), [](Node* a, Node* b) {
-        if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
-        return a->arrival_ < b->arrival_;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](Node* a, Node* b) { return a->localZOrder_ < b->localZOrder_; });
     return sorted;
+}
+
+const std::vector<Node*>& Node::getChildrenInDrawOrder() const {
+    if (!drawOrderDirty_ || drawOrderUsers_ > 0) return drawOrder_;
+    drawOrderDirty_ = false;
+    drawOrder_.clear();
+    drawOrder_.reserve(children_.size());
+    for (auto& c : children_)
+        drawOrder_.push_back(c.get());
+    // Children are kept in order of addition, so a stable sort on z-order
+    // gives z-order, then order of addition.
+    if (!childrenInDrawOrder())
+        std::stable_sort(drawOrder_.begin(), drawOrder_.end(),
+                         [](Node* a, Node* b) { return a->localZOrder_ < b->localZOrder_; });
+    return drawOrder_;
 }
 
 Scene* Node::getScene() const {
@@ -138,8 +220,76 @@ Scene* Node::getScene() const {
 }
 
 void Node::setLocalZOrder(int z) {
+    if (z == localZOrder_) return;
     localZOrder_ = z;
     // A z-order change keeps the arrival order among equals.
+    if (parent_) {
+        parent_->invalidateDrawOrder();
+        noteTreeChange(rootOf(this), timerNodes_ > 0);
+    }
+}
+
+Node* Node::rootOf(Node* node) {
+    while (node->parent_)
+        node = node->parent_;
+    return node;
+}
+
+Node* Node::addTimerNodes(int delta) {
+    Node* n = this;
+    for (;; n = n->parent_) {
+        n->timerNodes_ += delta;
+        if (!n->parent_) break;
+    }
+    return n;
+}
+
+// The director's list of timer nodes takes single changes as they come; a
+// move of timer nodes within the tree (or any change while single changes
+// wait: they may name nodes about to go) has it rebuilt.
+Director* Node::timerListOf(Node* root) {
+    Engine* engine = Engine::current();
+    if (!engine || engine->director().timerScene_ != root) return nullptr;
+    return &engine->director();
+}
+
+void Node::noteTreeChange(Node* root, bool timerNodesMoved) {
+    if (root->timerOrderDirty_) return;
+    Director* director = timerListOf(root);
+    if (!director || timerNodesMoved || !director->timerChanges_.empty())
+        root->timerOrderDirty_ = true;
+}
+
+void Node::updateTimerFlag() {
+    bool has = hasTimers();
+    if (has == hasTimersFlag_) return;
+    hasTimersFlag_ = has;
+    Node* root = addTimerNodes(has ? 1 : -1);
+    if (root->timerOrderDirty_) return;
+    if (Director* director = timerListOf(root))
+        director->timerChanges_.push_back(this);
+    else
+        root->timerOrderDirty_ = true;
+}
+
+bool Node::precedesInTree(const Node* a, const Node* b) {
+    if (a == b) return false;
+    int da = 0, db = 0;
+    for (const Node* n = a; n->parent_; n = n->parent_)
+        ++da;
+    for (const Node* n = b; n->parent_; n = n->parent_)
+        ++db;
+    // An ancestor comes before its descendants.
+    for (; da > db; --da)
+        if ((a = a->parent_) == b) return false;
+    for (; db > da; --db)
+        if ((b = b->parent_) == a) return true;
+    while (a->parent_ != b->parent_) {
+        a = a->parent_;
+        b = b->parent_;
+    }
+    return a->localZOrder_ != b->localZOrder_ ? a->localZOrder_ < b->localZOrder_
+                                              : a->arrival_ < b->arrival_;
 }
 
 void Node::setRunningRecursive(bool running) {
@@ -233,6 +383,7 @@ Action* Node::runAction(const std::shared_ptr<Action>& action) {
     if (!action) return nullptr;
     action->startWithTarget(this);
     actions_.push_back({action, false});
+    updateTimerFlag();
     return action.get();
 }
 
@@ -245,6 +396,7 @@ void Node::stopAllActions() {
         stopping.push_back(slot.action);
     }
     if (!steppingTimers_) actions_.clear();
+    updateTimerFlag();
     for (auto& a : stopping)
         a->stop();
 }
@@ -291,14 +443,15 @@ void Node::scheduleOnce(std::function<void()> callback, float delay, const std::
 void Node::schedule(std::function<void(float)> callback, float interval, const std::string& key,
                     int repeat, float delay) {
     unschedule(key);
-    ScheduleSlot slot;
-    slot.key = key;
-    slot.callback = std::move(callback);
-    slot.interval = std::max(0.0f, interval);
-    slot.delay = std::max(0.0f, delay);
-    slot.repeat = repeat;
-    slot.isUpdate = key == kUpdateKey;
+    auto slot = std::make_unique<ScheduleSlot>();
+    slot->key = key;
+    slot->callback = std::move(callback);
+    slot->interval = std::max(0.0f, interval);
+    slot->delay = std::max(0.0f, delay);
+    slot->repeat = repeat;
+    slot->isUpdate = key == kUpdateKey;
     schedules_.push_back(std::move(slot));
+    updateTimerFlag();
 }
 
 void Node::scheduleUpdate() {
@@ -311,19 +464,25 @@ void Node::unscheduleUpdate() {
 
 void Node::unschedule(const std::string& key) {
     for (auto& s : schedules_)
-        if (s.key == key) s.dead = true;
-    if (!steppingTimers_) std::erase_if(schedules_, [](const ScheduleSlot& s) { return s.dead; });
+        if (s->key == key) s->dead = true;
+    if (!steppingTimers_) {
+        std::erase_if(schedules_, [](const auto& s) { return s->dead; });
+        updateTimerFlag();
+    }
 }
 
 void Node::unscheduleAllCallbacks() {
     for (auto& s : schedules_)
-        s.dead = true;
-    if (!steppingTimers_) schedules_.clear();
+        s->dead = true;
+    if (!steppingTimers_) {
+        schedules_.clear();
+        updateTimerFlag();
+    }
 }
 
 bool Node::isScheduled(const std::string& key) const {
     for (auto& s : schedules_)
-        if (!s.dead && s.key == key) return true;
+        if (!s->dead && s->key == key) return true;
     return false;
 }
 
@@ -331,21 +490,40 @@ bool Node::hasTimers() const {
     return !actions_.empty() || !schedules_.empty();
 }
 
+void Node::prefetchTimers() const {
+#if defined(__GNUC__)
+    __builtin_prefetch(actions_.data());
+    __builtin_prefetch(schedules_.data());
+#endif
+}
+
+void Node::prefetchTimerTargets() const {
+#if defined(__GNUC__)
+    for (size_t i = 0; i < actions_.size() && i < 2; ++i)
+        __builtin_prefetch(actions_[i].action.get());
+    for (size_t i = 0; i < schedules_.size() && i < 2; ++i)
+        __builtin_prefetch(schedules_[i].get());
+#endif
+}
+
 void Node::stepTimers(float dt) {
     if (!running_) return;
-    // Keep this node alive: a call back may remove it from its parent.
-    std::shared_ptr<Node> self = weak_from_this().lock();
+    // A callback may remove this node: the director keeps removed nodes
+    // until the end of the frame; without an engine, this hold does.
+    std::shared_ptr<Node> self;
+    if (!Engine::current()) self = weak_from_this().lock();
     bool wasStepping = steppingTimers_;
     steppingTimers_ = true;
 
-    // Schedules. Those added during this step start on the next frame.
+    // Schedules. Those added during this step start on the next frame. Slots
+    // are neither moved nor erased while stepping, so a running callback
+    // stays in place whatever it schedules or stops.
     size_t scheduleCount = schedules_.size();
     for (size_t i = 0; i < scheduleCount && running_; ++i) {
-        if (schedules_[i].dead) continue;
-        ScheduleSlot& s = schedules_[i];
+        ScheduleSlot& s = *schedules_[i];
+        if (s.dead) continue;
         if (s.isUpdate || (s.interval == 0 && s.delay == 0 && s.repeat < 0)) {
-            auto cb = s.callback;
-            cb(dt);
+            s.callback(dt);
             continue;
         }
         s.elapsed += dt;
@@ -359,24 +537,25 @@ void Node::stepTimers(float dt) {
         bool last = s.repeat == 0;
         if (s.repeat > 0) --s.repeat;
         if (last) s.dead = true;
-        auto cb = s.callback;
-        cb(static_cast<float>(wait));
+        s.callback(static_cast<float>(wait));
     }
 
-    // Actions. Those started during this step advance from the next frame.
+    // Actions. Those started during this step advance from the next frame;
+    // a slot (and the action it holds) stays until the step ends.
     size_t actionCount = actions_.size();
     for (size_t i = 0; i < actionCount && running_; ++i) {
         if (actions_[i].dead) continue;
-        std::shared_ptr<Action> action = actions_[i].action;
+        Action* action = actions_[i].action.get();
         action->step(dt);
-        if (i < actions_.size() && actions_[i].action == action && action->isDone())
+        if (i < actions_.size() && actions_[i].action.get() == action && action->isDone())
             actions_[i].dead = true;
     }
 
     steppingTimers_ = wasStepping;
     if (!steppingTimers_) {
         std::erase_if(actions_, [](const ActionSlot& a) { return a.dead; });
-        std::erase_if(schedules_, [](const ScheduleSlot& s) { return s.dead; });
+        std::erase_if(schedules_, [](const auto& s) { return s->dead; });
+        updateTimerFlag();
     }
 }
 
@@ -407,13 +586,21 @@ void Node::removeAllEventListeners() {
 void Node::visit(RenderQueue& queue, const Affine& parentTransform) {
     if (!visible_) return;
     Affine transform = parentTransform * nodeToParentTransform();
-    auto sorted = sortedChildren();
+    const std::vector<Node*>& order = getChildrenInDrawOrder();
+    // The order stays as it is while this walk uses it: what a draw adds or
+    // removes shows from the next one.
+    struct Using {
+        int& users;
+        explicit Using(int& u) : users(u) { ++users; }
+        ~Using() { --users; }
+    } using_(drawOrderUsers_);
     size_t i = 0;
-    for (; i < sorted.size() && sorted[i]->localZOrder_ < 0; ++i)
-        sorted[i]->visit(queue, transform);
+    const size_t count = order.size();
+    for (; i < count && order[i]->localZOrder_ < 0; ++i)
+        order[i]->visit(queue, transform);
     draw(queue, transform);
-    for (; i < sorted.size(); ++i)
-        sorted[i]->visit(queue, transform);
+    for (; i < count; ++i)
+        order[i]->visit(queue, transform);
 }
 
 }  // namespace engine

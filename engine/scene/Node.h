@@ -10,6 +10,12 @@
 // deferred to the end of the frame, so a handler may remove its own layer.
 //
 // Actions and schedules advance only while the node is in the running scene.
+//
+// Costs: each node keeps its children's drawing order, rebuilt only after
+// the children or their z-orders change; tag look-ups and removal find the
+// child through indexes (order of addition, tag), not by searching; every
+// node counts the nodes with timers in its subtree, so that the director
+// keeps its list of timer nodes without walking the whole tree each frame.
 
 #include <functional>
 #include <memory>
@@ -22,6 +28,7 @@
 namespace engine {
 
 class Action;
+class Director;
 class EventListener;
 class RenderQueue;
 class Scene;
@@ -56,6 +63,10 @@ class Node : public std::enable_shared_from_this<Node> {
     const std::vector<std::shared_ptr<Node>>& getChildren() const { return children_; }
     // Children in drawing order: local z-order, then order of addition.
     std::vector<Node*> sortedChildren() const;
+    // The same order, kept by the node: valid until its children or their
+    // z-orders change. While the node is being drawn it stays as the draw
+    // began (sortedChildren() always reflects the latest changes).
+    const std::vector<Node*>& getChildrenInDrawOrder() const;
     // True when getChildren() is already in drawing order.
     bool childrenInDrawOrder() const;
     Node* getParent() const { return parent_; }
@@ -99,7 +110,7 @@ class Node : public std::enable_shared_from_this<Node> {
     // Overrides the drawing order across the whole tree (drawing only).
     void setGlobalZOrder(float z) { globalZOrder_ = z; }
     float getGlobalZOrder() const { return globalZOrder_; }
-    void setTag(int tag) { tag_ = tag; }
+    void setTag(int tag);
     int getTag() const { return tag_; }
     void setName(const std::string& name) { name_ = name; }
     const std::string& getName() const { return name_; }
@@ -179,18 +190,33 @@ class Node : public std::enable_shared_from_this<Node> {
 
   private:
     friend class Scene;
+    friend class Director;
     struct ActionSlot;
     struct ScheduleSlot;
+    struct TagIndex;
 
     void setRunningRecursive(bool running);
     void cleanupRecursive();
     void insertChild(const std::shared_ptr<Node>& child, int localZOrder);
+    // Timer bookkeeping: counts along the path to the root (returned), the
+    // root's or the director's note of what changed.
+    static Node* rootOf(Node* node);
+    Node* addTimerNodes(int delta);
+    static Director* timerListOf(Node* root);
+    static void noteTreeChange(Node* root, bool timerNodesMoved);
+    void updateTimerFlag();
+    // Order of the frame step: a node before its descendants, siblings in
+    // drawing order. Both nodes in one tree.
+    static bool precedesInTree(const Node* a, const Node* b);
+    // Asks the memory for what stepTimers() reads, ahead of the step: the
+    // slots, then (once they are in) what the slots point to.
+    void prefetchTimers() const;
+    const void* timerMemory() const { return &running_; }
+    void prefetchTimerTargets() const;
+    // Children's z-order or set changed: the drawing order is rebuilt on use.
+    void invalidateDrawOrder() { drawOrderDirty_ = true; }
 
-    Node* parent_ = nullptr;
-    std::vector<std::shared_ptr<Node>> children_;
-    uint64_t arrival_ = 0;
-    uint64_t nextArrival_ = 0;
-
+    // What a draw reads first, then the tree, then what the frame step reads.
     Vec2 position_;
     Vec2 anchor_{0.5f, 0.5f};
     float scaleX_ = 1;
@@ -203,12 +229,32 @@ class Node : public std::enable_shared_from_this<Node> {
     int localZOrder_ = 0;
     float globalZOrder_ = 0;
     int tag_ = -1;
-    std::string name_;
-    bool running_ = false;
 
-    std::vector<ActionSlot> actions_;
-    std::vector<ScheduleSlot> schedules_;
+    Node* parent_ = nullptr;
+    std::vector<std::shared_ptr<Node>> children_;
+    uint64_t arrival_ = 0;
+    uint64_t nextArrival_ = 0;
+    // Children in drawing order; rebuilt lazily when dirty, never while a
+    // draw walks it (drawOrderUsers_ > 0).
+    mutable std::vector<Node*> drawOrder_;
+    mutable bool drawOrderDirty_ = false;
+    int drawOrderUsers_ = 0;
+    // Children by (tag, order of addition), built on the first look-up.
+    mutable std::unique_ptr<TagIndex> tagIndex_;
+    // Nodes with timers in this subtree, this node included.
+    int timerNodes_ = 0;
+    bool hasTimersFlag_ = false;
+    // At a root: the timer nodes of the tree or their order changed.
+    bool timerOrderDirty_ = true;
+
+    // What the frame step reads, together.
+    bool running_ = false;
     bool steppingTimers_ = false;
+    std::vector<ActionSlot> actions_;
+    // Slots stay in place while a callback runs (it may add schedules).
+    std::vector<std::unique_ptr<ScheduleSlot>> schedules_;
+
+    std::string name_;
     std::vector<std::shared_ptr<EventListener>> listeners_;
 };
 
