@@ -15,7 +15,7 @@
 #include "framework/HintAnimation.h"
 #include "store/LevelScreenLayout.h"
 
-namespace kit {
+namespace autoplay {
 
 using engine::Node;
 using engine::Sprite;
@@ -680,4 +680,4 @@ std::string DaySolver::solveCheckout(const Node* layer, Payment payment) {
     return fault;
 }
 
-}  // namespace kit
+}  // namespace autoplay

@@ -6,7 +6,7 @@
 
 #include "autoplay/DaySolver.h"
 
-namespace kit {
+namespace autoplay {
 
 using engine::Node;
 using engine::Vec2;
@@ -80,4 +80,4 @@ std::string DaySolver::solveBag(const Node* layer) {
     return {};
 }
 
-}  // namespace kit
+}  // namespace autoplay

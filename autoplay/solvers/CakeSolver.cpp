@@ -8,7 +8,7 @@
 #include "framework/HintAnimation.h"
 #include "autoplay/DaySolver.h"
 
-namespace kit {
+namespace autoplay {
 
 using engine::Node;
 using engine::Vec2;
@@ -114,4 +114,4 @@ std::string DaySolver::solveCake(const Node* layer) {
     return {};
 }
 
-}  // namespace kit
+}  // namespace autoplay

@@ -5,7 +5,7 @@
 #include "engine/scene/Sprite.h"
 #include "autoplay/DaySolver.h"
 
-namespace kit {
+namespace autoplay {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::string DaySolver::solveCandyMixture(const Node* layer) {
     return {};
 }
 
-}  // namespace kit
+}  // namespace autoplay

@@ -10,7 +10,7 @@
 #include "framework/HintAnimation.h"
 #include "autoplay/DaySolver.h"
 
-namespace kit {
+namespace autoplay {
 
 using engine::Node;
 using engine::Sprite;
@@ -103,4 +103,4 @@ std::string DaySolver::solveColdDrink(const Node* layer) {
     return {};
 }
 
-}  // namespace kit
+}  // namespace autoplay

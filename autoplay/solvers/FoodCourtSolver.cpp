@@ -5,7 +5,7 @@
 
 #include "autoplay/DaySolver.h"
 
-namespace kit {
+namespace autoplay {
 
 using engine::Node;
 using engine::Vec2;
@@ -72,4 +72,4 @@ std::string DaySolver::solveFoodCourt(const Node* layer) {
     return {};
 }
 
-}  // namespace kit
+}  // namespace autoplay

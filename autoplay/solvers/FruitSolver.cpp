@@ -4,7 +4,7 @@
 #include "engine/scene/Director.h"
 #include "autoplay/DaySolver.h"
 
-namespace kit {
+namespace autoplay {
 
 using engine::Node;
 using engine::Vec2;
@@ -53,4 +53,4 @@ std::string DaySolver::solveFruit(const Node* layer) {
     return {};
 }
 
-}  // namespace kit
+}  // namespace autoplay

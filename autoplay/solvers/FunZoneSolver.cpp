@@ -9,7 +9,7 @@
 #include "autoplay/DaySolver.h"
 #include "menus/LevelMapBase.h"
 
-namespace kit {
+namespace autoplay {
 
 using engine::Node;
 using engine::Sprite;
@@ -87,4 +87,4 @@ std::string DaySolver::playFunZoneGame(int code) {
     return "no map holds " + game;
 }
 
-}  // namespace kit
+}  // namespace autoplay

@@ -2,7 +2,7 @@
 // lights meet, read from the game's state, and Next to the faster level.
 #include "autoplay/DaySolver.h"
 
-namespace kit {
+namespace autoplay {
 
 using engine::Node;
 
@@ -48,4 +48,4 @@ std::string DaySolver::solveLight(const Node* layer) {
     return {};
 }
 
-}  // namespace kit
+}  // namespace autoplay

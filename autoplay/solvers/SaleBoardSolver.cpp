@@ -9,7 +9,7 @@
 #include "engine/ui/ScrollView.h"
 #include "autoplay/DaySolver.h"
 
-namespace kit {
+namespace autoplay {
 
 using engine::Node;
 using engine::Vec2;
@@ -119,4 +119,4 @@ std::string DaySolver::solveSaleBoard(const Node* layer) {
     return {};
 }
 
-}  // namespace kit
+}  // namespace autoplay

@@ -6,7 +6,7 @@
 #include "framework/HintAnimation.h"
 #include "autoplay/DaySolver.h"
 
-namespace kit {
+namespace autoplay {
 
 using engine::Node;
 using engine::Vec2;
@@ -126,4 +126,4 @@ std::string DaySolver::solveToy(const Node* layer) {
     return {};
 }
 
-}  // namespace kit
+}  // namespace autoplay

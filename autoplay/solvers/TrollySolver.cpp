@@ -6,7 +6,7 @@
 #include "engine/scene/Sprite.h"
 #include "autoplay/DaySolver.h"
 
-namespace kit {
+namespace autoplay {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string DaySolver::solveTrolly(const Node* layer) {
     return {};
 }
 
-}  // namespace kit
+}  // namespace autoplay

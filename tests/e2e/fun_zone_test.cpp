@@ -12,7 +12,7 @@
 
 namespace {
 
-using kit::DaySolver;
+using autoplay::DaySolver;
 
 class FunZoneTest : public kit::GameFixture {};
 

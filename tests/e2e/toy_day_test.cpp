@@ -12,7 +12,7 @@
 
 namespace {
 
-using kit::DaySolver;
+using autoplay::DaySolver;
 
 constexpr int kToySlot = 5;
 constexpr int kDaysPerClass = 20;
@@ -47,7 +47,7 @@ class ToyDayTest : public kit::GameFixture {
                 continue;
             int served = 0;
             for (int slot : customers) {
-                auto payment = served++ % 2 == 0 ? kit::Payment::Cash : kit::Payment::Card;
+                auto payment = served++ % 2 == 0 ? autoplay::Payment::Cash : autoplay::Payment::Card;
                 EXPECT_EQ(day.serveCustomer(slot, payment), "") << "customer slot " << slot;
             }
             EXPECT_EQ(day.closeDay(), "");

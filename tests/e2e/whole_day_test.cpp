@@ -21,8 +21,8 @@
 
 namespace {
 
-using kit::DaySolver;
-using kit::Payment;
+using autoplay::DaySolver;
+using autoplay::Payment;
 
 constexpr int kDaysPerClass = 20;
 // Seeds tried per screen class before giving up on finding enough days.

@@ -33,6 +33,9 @@
 
 namespace kit {
 
+using autoplay::DaySolver;
+using autoplay::Payment;
+
 using engine::Node;
 using engine::Vec2;
 

@@ -17,7 +17,7 @@ engine::Sprite* StoreFixture::section(int index) {
 }
 
 void StoreFixture::cleanFloor() {
-    ASSERT_EQ(kit::DaySolver(session()).cleanDirt(), "");
+    ASSERT_EQ(autoplay::DaySolver(session()).cleanDirt(), "");
 }
 
 }  // namespace storetest

@@ -19,7 +19,7 @@
 namespace {
 
 using caketest::CakeFixture;
-using kit::DaySolver;
+using autoplay::DaySolver;
 
 constexpr engine::Size kSize{1024, 768};
 

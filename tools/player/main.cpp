@@ -167,7 +167,7 @@ void autoplayInWindow(const PlayerOptions& options, DesktopPlayer& player,
                       engine::SdlWindow& window, WindowState& state) {
     using Clock = std::chrono::steady_clock;
     GameSession& session = player.session();
-    kit::DaySolver solver(session);
+    autoplay::DaySolver solver(session);
     const auto framePeriod = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(GameSession::kFrameSeconds / options.autoplaySpeed));
     Clock::time_point due = Clock::now();

@@ -51,7 +51,7 @@ std::string escapeHtml(const std::string& text) {
 // Watches every frame for a change of screen or activity and shoots it.
 class ShotTaker {
   public:
-    ShotTaker(GameSession& session, kit::DaySolver& solver, std::string folder)
+    ShotTaker(GameSession& session, autoplay::DaySolver& solver, std::string folder)
         : session_(session), solver_(solver), folder_(std::move(folder)) {}
 
     void afterFrame() {
@@ -113,7 +113,7 @@ class ShotTaker {
     }
 
     GameSession& session_;
-    kit::DaySolver& solver_;
+    autoplay::DaySolver& solver_;
     std::string folder_;
     std::string screen_ = "-";
     std::string activity_;
@@ -126,7 +126,7 @@ class ShotTaker {
 }  // namespace
 
 int runAutoplay(GameSession& session, const AutoplayOptions& options) {
-    kit::DaySolver solver(session);
+    autoplay::DaySolver solver(session);
     std::unique_ptr<ShotTaker> shots;
     if (!options.shotsFolder.empty()) {
         std::error_code error;

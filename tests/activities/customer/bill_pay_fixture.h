@@ -97,9 +97,9 @@ class BillPayFixture : public kit::FrameworkFixture {
     }
 
     // The kit's checkout solver over the running session.
-    kit::DaySolver solver() { return kit::DaySolver(session()); }
-    static kit::Payment payment(int option) {
-        return option == 1 ? kit::Payment::Cash : kit::Payment::Card;
+    autoplay::DaySolver solver() { return autoplay::DaySolver(session()); }
+    static autoplay::Payment payment(int option) {
+        return option == 1 ? autoplay::Payment::Cash : autoplay::Payment::Card;
     }
 
     // The good lying still on the belt, on screen; null when none.

@@ -256,7 +256,7 @@ TEST_F(FruitViewTest, ShelvesMoveThreePointsAFrameAndComeRoundWithNewFruits) {
 
 TEST_F(FruitViewTest, EightRightFruitsEndTheGameOnceAndTheNextButtonLeadsBackToTheMap) {
     FruitView* game = open();
-    kit::DaySolver solver(session());
+    autoplay::DaySolver solver(session());
     ASSERT_EQ(solver.solveFruit(game), "");
     EXPECT_TRUE(game->isWon());
     EXPECT_EQ(game->rightFruits(), 8);

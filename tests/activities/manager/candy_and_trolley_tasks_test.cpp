@@ -14,7 +14,7 @@
 
 namespace {
 
-using kit::DaySolver;
+using autoplay::DaySolver;
 
 struct Task {
     const char* className;

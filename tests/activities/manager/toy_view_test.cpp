@@ -513,13 +513,13 @@ TEST_F(ToyViewTest, LeftEarlyTheTaskStaysPendingAndCanBePlayedAgain) {
         uint64_t seed = 1;
         for (; seed < 200; ++seed) {
             launch(size, seed);
-            kit::DaySolver probe(session());
+            autoplay::DaySolver probe(session());
             ASSERT_EQ(probe.enterStore(), "");
             auto tasks = probe.storeSlots("managerTasks");
             if (std::find(tasks.begin(), tasks.end(), kToySlot) != tasks.end()) break;
         }
         ASSERT_LT(seed, 200u);
-        kit::DaySolver solver(session());
+        autoplay::DaySolver solver(session());
         ASSERT_EQ(solver.cleanFloor(), "");
 
         // Opened from its mark, half repaired, then left.
