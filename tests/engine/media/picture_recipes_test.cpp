@@ -107,8 +107,8 @@ TEST(PictureRecipes, AnExactNameWinsOverItsFamilyAndAFamilyNeedsDigits) {
 }
 
 // Pictures still drawn as labelled boxes: each needs a picture of its own
-// that the drawn styles cannot give yet (digits, board stickers, puzzle
-// pieces, map marks).
+// that the drawn styles cannot give yet (key digits, board stickers and
+// patterns, map marks, cake categories).
 const std::set<std::string> kStillBoxes = [] {
     std::set<std::string> names;
     auto family = [&](const std::string& stem, std::vector<int> numbers) {
@@ -117,16 +117,11 @@ const std::set<std::string> kStillBoxes = [] {
     };
     family("LevelSeq", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
                         18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34});
-    family("CV_Sub", {11, 12, 13, 14, 15,  16, 17, 18, 19, 110, 21, 22, 23, 24, 25,
-                      26, 27, 28, 29, 210, 31, 32, 33, 34, 35,  36, 37, 38, 39, 310});
     family("SB_BoardItem",
            {11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26, 31, 32, 33, 34, 35, 36,
             41, 42, 43, 44, 45, 46, 51, 52, 53, 54, 55, 56, 61, 62, 63, 64, 65, 66});
     family("SB_PatternIcon", {1, 2, 3, 4, 5, 6});
     family("SwapButton", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-    family("Fire_Sol", {1, 2, 3, 4, 5, 6, 7, 8});
-    family("Fire_Puzzel", {1, 2, 3, 4, 5, 6, 7, 8});
-    family("Fire_Panel", {1, 2, 3, 4, 5, 6, 7, 8});
     family("CV_MainItem", {1, 2, 3});
     return names;
 }();
@@ -176,6 +171,12 @@ const Family kKindFamilies[] = {
     {"BagTool%d.png", 8},
     {"Bag%d.png", 4},
     {"BP_Note%d.png", 4},
+    {"Fire_Sol%d.png", 8},
+    {"Fire_Puzzel%d.png", 8},
+    {"Fire_Panel%d.png", 8},
+    {"CV_Sub1%d.png", 10},
+    {"CV_Sub2%d.png", 10},
+    {"CV_Sub3%d.png", 10},
 };
 
 std::string member(const std::string& pattern, int n) {
@@ -215,10 +216,15 @@ TEST_P(KindFamilies, TheKindsOfAFamilyArePairwiseDistinctPictures) {
 
 TEST_P(KindFamilies, ASilhouetteIsItsPiecesOwnOutline) {
     PictureBook pictures = book();
-    const std::pair<std::string, std::string> pairs[] = {
-        {"IR_Shadow%d.png", "IR_Panel%d.png"}, {"VegRep_ShadowVeg%d.png", "VegRep_PanelVeg%d.png"}};
-    for (const auto& [shadow, piece] : pairs) {
-        for (int n = 1; n <= 10; ++n) {
+    struct Pair {
+        std::string shadow, piece;
+        int count;
+    };
+    const Pair pairs[] = {{"IR_Shadow%d.png", "IR_Panel%d.png", 10},
+                          {"VegRep_ShadowVeg%d.png", "VegRep_PanelVeg%d.png", 12},
+                          {"Fire_Puzzel%d.png", "Fire_Sol%d.png", 8}};
+    for (const auto& [shadow, piece, count] : pairs) {
+        for (int n = 1; n <= count; ++n) {
             SCOPED_TRACE(member(shadow, n));
             engine::Size size = projectManifest().imageSize(member(piece, n));
             Image a = pictures.draw(member(shadow, n), int(size.width), int(size.height));
