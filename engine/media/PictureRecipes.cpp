@@ -19,6 +19,7 @@
 #include <numbers>
 
 #include "engine/media/EmojiFont.h"
+#include "engine/media/TinyFont.h"
 
 namespace engine {
 
@@ -162,6 +163,10 @@ std::string readRecipe(const std::vector<std::string>& fields, PictureRecipe& re
             if (!code) return "not a code point: " + args[i];
             recipe.codePoints.push_back(*code);
         }
+    } else if (recipe.style == "key") {
+        if (args.size() < 2 || !colorAt(0)) return "key takes a colour and labels";
+        for (size_t i = 1; i < args.size(); ++i)
+            if (args[i].empty() || args[i].size() > 4) return "a key label is 1 to 4 characters";
     } else if (recipe.style == "silhouette" || recipe.style == "same") {
         if (args.size() != 1 || !validPattern(args[0]) ||
             isFamily(args[0]) != isFamily(recipe.pattern))
@@ -549,6 +554,27 @@ void drawButton(Image& image, Color4B base, std::string_view symbol) {
     fillField(image, symbolAt, Color4B{255, 255, 255, 255}, square);
 }
 
+// A keypad key: the button's body with its label (a digit or a short word
+// that the player reads, never a file name) in the pixel font.
+void drawKey(Image& image, Color4B base, std::string_view label) {
+    const double w = image.width(), h = image.height();
+    const double unit = std::min(w, h);
+    const double margin = std::max(1.0, unit * 0.06);
+    const P centre{w / 2, (h - margin * 0.5) / 2};
+    const P half{w / 2 - margin, h / 2 - margin};
+    drawShadedBody(
+        image, [&](P p) { return sdBox(p, centre, half, std::min(half.x, half.y) * 0.35); }, base,
+        unit);
+    if (label.empty()) return;
+    const int scale = std::max(
+        1, std::min(static_cast<int>(half.x * 1.5) / std::max(1, tinyFontTextWidth(label, 1)),
+                    static_cast<int>(half.y * 1.3) / tinyFontGlyphHeight));
+    const int left = static_cast<int>(centre.x) - tinyFontTextWidth(label, scale) / 2;
+    const int top = static_cast<int>(centre.y) - tinyFontGlyphHeight * scale / 2;
+    drawTinyFontText(image, left + 1, top + 1, label, scale, darker(base, 0.5));
+    drawTinyFontText(image, left, top, label, scale, Color4B{255, 255, 255, 255});
+}
+
 void drawShape(Image& image, std::string_view style, Color4B base) {
     const double w = image.width(), h = image.height();
     const double unit = std::min(w, h);
@@ -805,7 +831,12 @@ Image PictureBook::drawMatch(const PictureRecipes::Match& match, int width, int 
         return image;
     }
     Image image(width, height);
-    if (recipe.style == "button")
+    if (recipe.style == "key") {
+        // Family member N shows the Nth label (a plain name the first).
+        const size_t labels = recipe.arguments.size() - 1;
+        const size_t index = match.number == 0 ? 0 : static_cast<size_t>(match.number) - 1;
+        drawKey(image, recipe.color, index < labels ? recipe.arguments[index + 1] : "");
+    } else if (recipe.style == "button")
         drawButton(image, recipe.color, recipe.arguments[1]);
     else if (recipe.style == "scene")
         drawScene(image, recipe.arguments[0], recipe.color);

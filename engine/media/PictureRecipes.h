@@ -7,6 +7,7 @@
 //   NAME button COLOUR SYMBOL     rounded button with a drawn symbol
 //   NAME emoji CODE [CODE ...]    a colour emoji; a family takes the Nth code
 //   NAME tile COLOUR CODE ...     the same on an opaque card filling the box
+//   NAME key COLOUR LABEL ...     a keypad key; family member N shows label N
 //   NAME silhouette OTHER         OTHER's picture (same number) as a shadow
 //   NAME same OTHER               OTHER's picture (same number) at NAME's size
 //   NAME panel|board|table|machine|disc|plain COLOUR
@@ -17,7 +18,8 @@
 // #rrggbb. A comment starts with '#' first on a line or with a '#' that
 // stands alone. A line that cannot be read is skipped with one message naming it.
 // Pictures are drawn at the size asked for and are deterministic; drawn
-// pictures carry no text, so a flipped sprite never shows mirrored writing.
+// pictures carry no text (but a key's own label), so a flipped sprite never
+// shows mirrored writing.
 
 #include <functional>
 #include <memory>

@@ -107,8 +107,8 @@ TEST(PictureRecipes, AnExactNameWinsOverItsFamilyAndAFamilyNeedsDigits) {
 }
 
 // Pictures still drawn as labelled boxes: each needs a picture of its own
-// that the drawn styles cannot give yet (key digits, board stickers and
-// patterns, map marks, cake categories).
+// that the drawn styles cannot give yet (board stickers and patterns, map
+// marks).
 const std::set<std::string> kStillBoxes = [] {
     std::set<std::string> names;
     auto family = [&](const std::string& stem, std::vector<int> numbers) {
@@ -121,8 +121,6 @@ const std::set<std::string> kStillBoxes = [] {
            {11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26, 31, 32, 33, 34, 35, 36,
             41, 42, 43, 44, 45, 46, 51, 52, 53, 54, 55, 56, 61, 62, 63, 64, 65, 66});
     family("SB_PatternIcon", {1, 2, 3, 4, 5, 6});
-    family("SwapButton", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-    family("CV_MainItem", {1, 2, 3});
     return names;
 }();
 
@@ -177,6 +175,8 @@ const Family kKindFamilies[] = {
     {"CV_Sub1%d.png", 10},
     {"CV_Sub2%d.png", 10},
     {"CV_Sub3%d.png", 10},
+    {"CV_MainItem%d.png", 3},
+    {"SwapButton%d.png", 11},
 };
 
 std::string member(const std::string& pattern, int n) {
