@@ -776,7 +776,9 @@ Image PictureBook::drawMatch(const PictureRecipes::Match& match, int width, int 
         const size_t count = recipe.codePoints.size();
         const int number = match.number;
         Image image;
-        if (number == 0)
+        // A plain name, or a family of one code point (the frames of one
+        // animated picture), shows the first.
+        if (number == 0 || count == 1)
             image = drawEmoji(recipe.codePoints[0], 1, width, height);
         else if (number >= 1 && static_cast<size_t>(number) <= count)
             image = drawEmoji(recipe.codePoints[static_cast<size_t>(number) - 1], number, width,

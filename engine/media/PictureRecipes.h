@@ -6,6 +6,7 @@
 //
 //   NAME button COLOUR SYMBOL     rounded button with a drawn symbol
 //   NAME emoji CODE [CODE ...]    a colour emoji; a family takes the Nth code
+//                                 (all members the one code when one is given)
 //   NAME tile COLOUR CODE ...     the same on an opaque card filling the box
 //   NAME key COLOUR LABEL ...     a keypad key; family member N shows label N
 //   NAME silhouette OTHER         OTHER's picture (same number) as a shadow

@@ -106,23 +106,10 @@ TEST(PictureRecipes, AnExactNameWinsOverItsFamilyAndAFamilyNeedsDigits) {
     }
 }
 
-// Pictures still drawn as labelled boxes: each needs a picture of its own
-// that the drawn styles cannot give yet (board stickers and patterns, map
-// marks).
-const std::set<std::string> kStillBoxes = [] {
-    std::set<std::string> names;
-    auto family = [&](const std::string& stem, std::vector<int> numbers) {
-        for (int n : numbers)
-            names.insert(stem + std::to_string(n) + ".png");
-    };
-    family("LevelSeq", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
-                        18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34});
-    family("SB_BoardItem",
-           {11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26, 31, 32, 33, 34, 35, 36,
-            41, 42, 43, 44, 45, 46, 51, 52, 53, 54, 55, 56, 61, 62, 63, 64, 65, 66});
-    family("SB_PatternIcon", {1, 2, 3, 4, 5, 6});
-    return names;
-}();
+// Pictures still drawn as labelled boxes, each needing a picture of its own
+// that the drawn styles cannot give yet. None are left; a picture added to
+// the manifest without a recipe belongs here until it gets one.
+const std::set<std::string> kStillBoxes = {};
 
 TEST(PictureRecipes, EveryManifestPictureHasARecipeOrIsAListedBox) {
     std::vector<std::string> forgotten;
@@ -177,6 +164,13 @@ const Family kKindFamilies[] = {
     {"CV_Sub3%d.png", 10},
     {"CV_MainItem%d.png", 3},
     {"SwapButton%d.png", 11},
+    {"SB_BoardItem1%d.png", 6},
+    {"SB_BoardItem2%d.png", 6},
+    {"SB_BoardItem3%d.png", 6},
+    {"SB_BoardItem4%d.png", 6},
+    {"SB_BoardItem5%d.png", 6},
+    {"SB_BoardItem6%d.png", 6},
+    {"SB_PatternIcon%d.png", 6},
 };
 
 std::string member(const std::string& pattern, int n) {
