@@ -47,6 +47,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
     engineOptions.writableFolder = options_.writableFolder;
     engineOptions.seed = options_.seed;
     engineOptions.frameSize = options_.frameSize;
+    engineOptions.showNames = options_.showNames;
     engine_ = std::make_unique<Engine>(engineOptions);
     app_ = std::make_unique<AppDelegate>(*engine_);
 }

@@ -25,6 +25,8 @@ struct SessionOptions {
     uint64_t seed = 1;
     std::string assetRoot;       // empty: the built-in asset root
     std::string writableFolder;  // must be set
+    // Missing pictures as boxes labelled with their file names.
+    bool showNames = false;
 };
 
 class GameSession {

@@ -32,6 +32,11 @@ struct EngineOptions {
     std::string settingsFileName = "settings.json";
     // The placeholder manifest; empty: assetRoot's own "placeholders.txt".
     std::string manifestPath{};
+    // The picture recipes; empty: "recipes.txt" beside the manifest.
+    std::string recipesPath{};
+    // Missing pictures as boxes labelled with their file names (for
+    // developers) instead of drawn from their recipes.
+    bool showNames = false;
     // Bytes of pictures the texture cache keeps beyond those in use.
     size_t textureBudgetBytes = TextureCache::kDefaultBudgetBytes;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/media/PictureRecipes.h"
 #include "engine/media/Placeholders.h"
 #include "engine/services/FileSystem.h"
 
@@ -46,9 +47,20 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     if (!texture) {
         // Missing, truncated or corrupt: a placeholder of the manifest's size.
         Size size = placeholders_.imageSize(name);
-        texture = std::make_shared<Texture>(
-            name, placeholderImageSize(size),
-            [name, size] { return makePlaceholderImage(name, size); }, true);
+        Size pixels = placeholderImageSize(size);
+        if (book_ && !showNames_ && book_->has(name)) {
+            texture = std::make_shared<Texture>(
+                name, pixels,
+                [name, pixels, book = book_] {
+                    return book->draw(name, static_cast<int>(pixels.width),
+                                      static_cast<int>(pixels.height));
+                },
+                true);
+        } else {
+            ++labelled_;
+            texture = std::make_shared<Texture>(
+                name, pixels, [name, size] { return makePlaceholderImage(name, size); }, true);
+        }
     }
     textures_.emplace(name, Entry{texture, ++uses_});
     bytes_ += pixelBytes(*texture);
@@ -83,6 +95,11 @@ void TextureCache::removeUnusedTextures() {
 void TextureCache::setBudget(size_t bytes) {
     budget_ = bytes;
     if (bytes_ > budget_) keepWithinBudget();
+}
+
+void TextureCache::setPictureBook(std::shared_ptr<const PictureBook> book, bool showNames) {
+    book_ = std::move(book);
+    showNames_ = showNames;
 }
 
 void TextureCache::keepWithinBudget() {

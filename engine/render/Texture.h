@@ -2,7 +2,9 @@
 // Texture: an image loaded once and shared by every sprite that shows it.
 // TextureCache finds files through the search path; a file that is missing
 // or unreadable gets a generated placeholder of the size the placeholder
-// manifest gives for its name, so a sprite always has something to show.
+// manifest gives for its name, so a sprite always has something to show:
+// drawn from its recipe in the picture book where it has one, otherwise (or
+// when names are asked for) a box labelled with its name.
 
 #include <functional>
 #include <map>
@@ -15,6 +17,7 @@
 namespace engine {
 
 class FileSystem;
+class PictureBook;
 class PlaceholderManifest;
 
 class Texture {
@@ -73,6 +76,12 @@ class TextureCache {
     size_t budget() const { return budget_; }
     // 0 keeps no unused picture at all.
     void setBudget(size_t bytes);
+    // Missing pictures with a recipe are drawn from it, unless showNames asks
+    // for the labelled boxes (for developers). Applies to pictures fetched
+    // from now on.
+    void setPictureBook(std::shared_ptr<const PictureBook> book, bool showNames);
+    // How many missing pictures were given a labelled box so far.
+    size_t labelledPictures() const { return labelled_; }
 
   private:
     struct Entry {
@@ -88,6 +97,9 @@ class TextureCache {
     size_t bytes_ = 0;
     size_t budget_ = kDefaultBudgetBytes;
     uint64_t uses_ = 0;
+    std::shared_ptr<const PictureBook> book_;
+    bool showNames_ = false;
+    size_t labelled_ = 0;
 };
 
 }  // namespace engine

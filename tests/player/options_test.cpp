@@ -50,6 +50,12 @@ TEST(PlayerOptions, AWellFormedCommandLineIsTakenWhole) {
     EXPECT_EQ(parse({"--autoplay"}, error)->autoplayDays, 1);
     EXPECT_EQ(parse({"--autoplay", "3", "--offline"}, error)->autoplayDays, 3);
     EXPECT_EQ(parse({"--autoplay-speed", "2.5"}, error)->autoplaySpeed, 2.5);
+    EXPECT_FALSE(defaults->session.showNames);
+    auto named = parse({"--show-names", "--seed", "3"}, error);
+    ASSERT_TRUE(named) << error;
+    EXPECT_TRUE(named->session.showNames);
+    EXPECT_EQ(replayCommand(*named, "r.script"),
+              "zestora-run --seed 3 --size 1024x768 --show-names r.script");
     EXPECT_EQ(parse({"--version"}, error)->action, PlayerOptions::Action::Version);
     EXPECT_EQ(parse({"--size", "640x480", "-h"}, error)->action, PlayerOptions::Action::Help);
 }
@@ -72,6 +78,7 @@ TEST(PlayerOptions, ABadCommandLineIsRefusedWithItsReason) {
         {{"--record"}, "--record takes a file"},
         {{"--record="}, "--record takes a file"},
         {{"--offline=yes"}, "--offline takes no value"},
+        {{"--show-names=1"}, "--show-names takes no value"},
         {{"--present", "gl"}, "--present takes auto, surface or texture, not 'gl'"},
         {{"--present"}, "--present takes auto, surface or texture"},
         {{"--exit-after-first-frame=1"}, "--exit-after-first-frame takes no value"},

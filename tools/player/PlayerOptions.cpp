@@ -8,7 +8,7 @@ const char* const kPlayerUsage =
     "usage: zestora [--size WxH] [--seed N] [--data DIR] [--assets DIR] [--offline]\n"
     "               [--fullscreen] [--record FILE] [--dump FILE]\n"
     "               [--present auto|surface|texture] [--exit-after-first-frame]\n"
-    "               [--autoplay [DAYS]] [--autoplay-speed N]\n"
+    "               [--autoplay [DAYS]] [--autoplay-speed N] [--show-names]\n"
     "Plays the game in a window. The mouse is the finger; Escape or Backspace is the\n"
     "phone's back key; closing the window ends the app.\n"
     "  --size WxH     device size in pixels, which decides the screen class\n"
@@ -36,6 +36,7 @@ const char* const kPlayerUsage =
     "                 window; any click or key hands control back to you\n"
     "  --autoplay-speed N\n"
     "                 autoplay N times faster than real time (0.25 to 20)\n"
+    "  --show-names   missing pictures as boxes labelled with their file names\n"
     "  --help, --version\n";
 
 namespace {
@@ -121,6 +122,9 @@ std::optional<PlayerOptions> parsePlayerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             options.session.assetRoot = value;
+        } else if (name == "--show-names") {
+            if (!noValue()) return std::nullopt;
+            options.session.showNames = true;
         } else if (name == "--offline") {
             if (!noValue()) return std::nullopt;
             options.offline = true;
@@ -201,5 +205,6 @@ std::string replayCommand(const PlayerOptions& options, const std::string& scrip
                           " --size " + std::to_string(static_cast<int>(size.width)) + "x" +
                           std::to_string(static_cast<int>(size.height));
     if (!options.session.assetRoot.empty()) command += " --assets " + options.session.assetRoot;
+    if (options.session.showNames) command += " --show-names";
     return command + " " + scriptPath;
 }

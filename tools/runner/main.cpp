@@ -31,7 +31,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zestora-run [--size WxH] [--seed N] [--data DIR] [--assets DIR] [SCRIPT|-]\n"
+    "usage: zestora-run [--size WxH] [--seed N] [--data DIR] [--assets DIR] [--show-names]\n"
+    "                   [SCRIPT|-]\n"
     "       zestora-run [options] --autoplay [DAYS] [--shots DIR]\n"
     "       zestora-run --help | --version\n"
     "Runs the game headless on a virtual clock at 60 frames per second, one script\n"
@@ -44,6 +45,7 @@ std::string fullHelp() {
            "  --seed N        the game's random seed (1)\n"
            "  --data DIR      settings and saved pictures (a fresh folder, removed after)\n"
            "  --assets DIR    asset root holding Resources/ (the project's assets/)\n"
+           "  --show-names    missing pictures as boxes labelled with their file names\n"
            "  --autoplay [DAYS]  the game plays DAYS whole days itself (1; at most 100),\n"
            "                  no script; exit status 1 if a day does not reach the next\n"
            "  --shots DIR     with --autoplay: a screenshot at each new screen or activity,\n"
@@ -188,6 +190,8 @@ int main(int argc, char** argv) {
             if (!value(options.assetRoot)) return fail("--assets takes a folder");
             if (!std::filesystem::is_directory(options.assetRoot))
                 return fail("no asset folder " + options.assetRoot);
+        } else if (a == "--show-names") {
+            options.showNames = true;
         } else if (a == "--autoplay") {
             autoplay = true;
             // The day count is optional: a following whole number is it.
