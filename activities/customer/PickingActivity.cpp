@@ -124,7 +124,6 @@ std::string PickingActivity::picture(const char* format, int kind) const {
 // --- set-up --------------------------------------------------------------------
 
 bool PickingActivity::buildActivity() {
-
     for (int entry = 1; entry <= values_.entries; ++entry)
         wanted_.push_back(randomSet().value(entry));
 

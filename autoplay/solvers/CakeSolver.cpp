@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "autoplay/DaySolver.h"
 #include "engine/scene/Node.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
-#include "autoplay/DaySolver.h"
 
 namespace autoplay {
 

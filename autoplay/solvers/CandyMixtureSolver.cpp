@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Sprite.h"
 #include "autoplay/DaySolver.h"
+#include "engine/scene/Sprite.h"
 
 namespace autoplay {
 

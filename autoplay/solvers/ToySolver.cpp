@@ -2,9 +2,9 @@
 // own tool, and waited for until it is back on its shelf.
 #include <string>
 
+#include "autoplay/DaySolver.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
-#include "autoplay/DaySolver.h"
 
 namespace autoplay {
 

@@ -362,7 +362,6 @@ void filterRow(int type, const uint8_t* current, const uint8_t* previous, size_t
     }
 }
 
-
 }  // namespace
 
 std::vector<uint8_t> encodePng(const Image& image) {

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
+#include "autoplay/DaySolver.h"
 #include "engine/render/Rasterizer.h"
 #include "engine/scene/Director.h"
-#include "autoplay/DaySolver.h"
 #include "kit/FrameWatcher.h"
 #include "kit/GameFixture.h"
 

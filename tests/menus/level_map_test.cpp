@@ -39,8 +39,8 @@ class LevelMapTest : public kit::GameFixture {
     void SetUp() override {
         for (int code = kFoodCourt; code <= kFruitView; ++code)
             games_.push_back(std::make_unique<kit::ScopedTestActivity>(
-                code,
-                ActivityTraits{.overlayZ = 10000, .pop = PopKind::FunZone, .shrinkOnPhone = false}));
+                code, ActivityTraits{
+                          .overlayZ = 10000, .pop = PopKind::FunZone, .shrinkOnPhone = false}));
     }
 
     // Launches, starts a store scene and opens the page over it as the

@@ -56,9 +56,9 @@ class PlayerWindow : public ::testing::Test {
     void startPlayer(const std::string& size = "1024x768",
                      const std::vector<std::string>& more = {}) {
         ChildProcess::Setup setup;
-        setup.arguments = {ZESTORA_PLAYER_PATH,   "--size", size,         "--seed",
-                           std::to_string(kSeed), "--data", dataFolder(), "--dump",
-                           dumpPath()};
+        setup.arguments = {
+            ZESTORA_PLAYER_PATH, "--size", size,      "--seed", std::to_string(kSeed), "--data",
+            dataFolder(),        "--dump", dumpPath()};
         // What autoplay does is not the person's to record.
         bool autoplay = std::find(more.begin(), more.end(), "--autoplay") != more.end();
         if (!autoplay) setup.arguments.insert(setup.arguments.end(), {"--record", recordPath()});

@@ -18,8 +18,8 @@
 
 namespace {
 
-using caketest::CakeFixture;
 using autoplay::DaySolver;
+using caketest::CakeFixture;
 
 constexpr engine::Size kSize{1024, 768};
 

@@ -222,9 +222,9 @@ TEST(Runner, AutoplayPlaysADayToTheNextMorningAndShootsEveryScreenItReaches) {
         SCOPED_TRACE(size);
         kit::TempFolder dir;
         const std::string shots = dir.file("shots");
-        auto r = runRunner(std::string("--seed 3 --size ") + size + " --autoplay 1 --shots '" +
-                               shots + "'",
-                           "", dir);
+        auto r = runRunner(
+            std::string("--seed 3 --size ") + size + " --autoplay 1 --shots '" + shots + "'", "",
+            dir);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("day 1 played to the next morning"), std::string::npos) << r.out;
         const std::string index = readAll(shots + "/index.html");

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "activities/funzone/FruitView.h"
+#include "autoplay/DaySolver.h"
 #include "engine/media/Skeleton.h"
 #include "framework/FrameworkFixture.h"
-#include "autoplay/DaySolver.h"
 
 namespace {
 

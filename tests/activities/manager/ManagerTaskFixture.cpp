@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/scene/Director.h"
 #include "autoplay/DaySolver.h"
+#include "engine/scene/Director.h"
 
 namespace managertest {
 

@@ -5,8 +5,8 @@
 
 #include "activities/manager/CandyMixture.h"
 #include "activities/manager/ManagerTaskFixture.h"
-#include "engine/ui/Label.h"
 #include "autoplay/DaySolver.h"
+#include "engine/ui/Label.h"
 
 namespace {
 
