@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/GameSession.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ uint64_t solvableSeed() {
     for (uint64_t seed = 1; seed < 200; ++seed) {
         BenchFolder folder;
         auto session = launchAt(folder, seed);
-        if (autoplay::DaySolver(*session).playDay().empty()) return seed;
+        if (kit::DaySolver(*session).playDay().empty()) return seed;
     }
     return 0;
 }
@@ -57,7 +57,7 @@ void BM_WholeSolvedDay(benchmark::State& state) {
         BenchFolder folder;
         auto session = launchAt(folder, seed);
         state.ResumeTiming();
-        std::string fault = autoplay::DaySolver(*session).playDay();
+        std::string fault = kit::DaySolver(*session).playDay();
         if (!fault.empty()) {
             state.SkipWithError(fault.c_str());
             break;

@@ -23,7 +23,7 @@
 
 #include "app/GameSession.h"
 #include "app/Globals.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/render/Rasterizer.h"
 #include "engine/scene/Director.h"
 #include "framework/ActivityRegistry.h"
@@ -75,13 +75,13 @@ struct Play {
 };
 
 std::string playDay(GameSession& session) {
-    return autoplay::DaySolver(session).playDay();
+    return kit::DaySolver(session).playDay();
 }
 
 // From a store day with its floor clean, every fun-zone game in the build,
 // each opened from its store bubble and map and played to its end.
 std::string playFunZone(GameSession& session) {
-    autoplay::DaySolver solver(session);
+    kit::DaySolver solver(session);
     std::string fault = solver.enterStore();
     if (fault.empty()) fault = solver.cleanFloor();
     for (int code = kFoodCourt; code <= kFruitView && fault.empty(); ++code) {

@@ -1,5 +1,5 @@
 // Memory over five store days played one after another in one headless
-// session, by the autoplay day solver (nothing drawn): after each day,
+// session, by the test kit's day solver (nothing drawn): after each day,
 // the heap in use (mallinfo2: uordblks + hblkhd) and the process's peak
 // resident size (getrusage: ru_maxrss), beside what holds memory: the
 // texture cache's bytes and pictures, the running scene's nodes and the
@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "app/GameSession.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/Engine.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Director.h"
@@ -74,14 +74,14 @@ std::unique_ptr<GameSession> launchAt(const BenchFolder& folder, uint64_t seed) 
 // One day from the store just set up (the first from the title) to the
 // next day's store; the fault, or empty. A day that draws an activity not
 // built yet counts as a fault.
-std::string playDay(autoplay::DaySolver& day, bool first) {
+std::string playDay(kit::DaySolver& day, bool first) {
     std::string fault = first ? day.enterStore() : "";
     if (!fault.empty()) return fault;
     for (int slot : day.storeSlots("managerTasks"))
-        if (!autoplay::DaySolver::isBuiltManagerSlot(slot))
+        if (!kit::DaySolver::isBuiltManagerSlot(slot))
             return "manager slot " + std::to_string(slot) + " is not built";
     for (int slot : day.storeSlots("customers"))
-        if (!autoplay::DaySolver::isBuiltCustomerSlot(slot))
+        if (!kit::DaySolver::isBuiltCustomerSlot(slot))
             return "customer slot " + std::to_string(slot) + " is not built";
     fault = day.cleanFloor();
     for (int slot : day.storeSlots("managerTasks"))
@@ -91,7 +91,7 @@ std::string playDay(autoplay::DaySolver& day, bool first) {
     for (int slot : day.storeSlots("customers"))
         if (fault.empty())
             fault = day.serveCustomer(
-                slot, served++ % 2 == 0 ? autoplay::Payment::Cash : autoplay::Payment::Card);
+                slot, served++ % 2 == 0 ? kit::Payment::Cash : kit::Payment::Card);
     if (fault.empty()) fault = day.closeDay();
     return fault;
 }
@@ -102,7 +102,7 @@ bool playsThrough(uint64_t seed, int days) {
     if (child == 0) {
         BenchFolder folder;
         auto session = launchAt(folder, seed);
-        autoplay::DaySolver day(*session);
+        kit::DaySolver day(*session);
         for (int i = 0; i < days; ++i)
             if (!playDay(day, i == 0).empty()) _exit(1);
         session.reset();
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
                 megabytes(static_cast<double>(engine::TextureCache::kDefaultBudgetBytes)));
     BenchFolder folder;
     auto session = launchAt(folder, seed);
-    autoplay::DaySolver day(*session);
+    kit::DaySolver day(*session);
     read(*session, "launched");
     std::vector<Reading> ends;
     for (int i = 0; i < days; ++i) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/render/Image.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -102,7 +102,7 @@ class DayFramesTest : public kit::GameFixture {
 TEST_F(DayFramesTest, EveryFrameOfASeededDayKeepsTheOrderRules) {
     launch({1024, 768}, kSeed);
     engine().director().postToMainThread([this] { watchFrame(); });
-    EXPECT_EQ(autoplay::DaySolver(session()).playDay(), "");
+    EXPECT_EQ(kit::DaySolver(session()).playDay(), "");
     for (auto& event : engine().events().events())
         digest_.add(event.dump());
     EXPECT_GT(frames_, 1000);

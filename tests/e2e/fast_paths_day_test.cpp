@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/render/Rasterizer.h"
 #include "engine/scene/Director.h"
 #include "kit/FrameWatcher.h"
@@ -30,7 +30,7 @@ class FastPathsDayTest : public kit::GameFixture {
     uint64_t solvableSeed(engine::Size size) {
         for (uint64_t seed = 1; seed < 200; ++seed) {
             launch(size, seed);
-            if (autoplay::DaySolver(session()).playDay().empty()) return seed;
+            if (kit::DaySolver(session()).playDay().empty()) return seed;
         }
         return 0;
     }
@@ -65,7 +65,7 @@ class FastPathsDayTest : public kit::GameFixture {
                 firstDifference = screen + " at " + std::to_string(session().time()) + " s";
             }
         });
-        EXPECT_EQ(autoplay::DaySolver(session()).playDay(), "") << "seed " << seed;
+        EXPECT_EQ(kit::DaySolver(session()).playDay(), "") << "seed " << seed;
         EXPECT_EQ(differing, 0) << "first on " << firstDifference << " (seed " << seed << ")";
         // The title, the store, the night and at least two activities.
         EXPECT_GE(screens.size(), 5u);

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "app/Globals.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "framework/ActivityRegistry.h"
 #include "kit/GameFixture.h"
 
 namespace {
 
-using autoplay::DaySolver;
+using kit::DaySolver;
 
 class FunZoneTest : public kit::GameFixture {};
 

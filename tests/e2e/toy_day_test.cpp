@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "app/Globals.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/Engine.h"
 #include "engine/services/SettingsStore.h"
 #include "kit/GameFixture.h"
 
 namespace {
 
-using autoplay::DaySolver;
+using kit::DaySolver;
 
 constexpr int kToySlot = 5;
 constexpr int kDaysPerClass = 20;
@@ -48,7 +48,7 @@ class ToyDayTest : public kit::GameFixture {
             int served = 0;
             for (int slot : customers) {
                 auto payment =
-                    served++ % 2 == 0 ? autoplay::Payment::Cash : autoplay::Payment::Card;
+                    served++ % 2 == 0 ? kit::Payment::Cash : kit::Payment::Card;
                 EXPECT_EQ(day.serveCustomer(slot, payment), "") << "customer slot " << slot;
             }
             EXPECT_EQ(day.closeDay(), "");

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/Globals.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/Engine.h"
 #include "engine/services/SettingsStore.h"
 #include "framework/ActivityRegistry.h"
@@ -21,8 +21,8 @@
 
 namespace {
 
-using autoplay::DaySolver;
-using autoplay::Payment;
+using kit::DaySolver;
+using kit::Payment;
 
 constexpr int kDaysPerClass = 20;
 // Seeds tried per screen class before giving up on finding enough days.

@@ -18,7 +18,6 @@
 #include "app/AndroidBridge.h"
 #include "app/AppDelegate.h"
 #include "app/Globals.h"
-#include "autoplay/DaySolver.h"
 #include "engine/Engine.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -27,14 +26,12 @@
 #include "framework/ActivityLayer.h"
 #include "framework/ActivityRegistry.h"
 #include "framework/HintAnimation.h"
+#include "kit/DaySolver.h"
 #include "menus/LevelMapBase.h"
 #include "store/LevelScreen.h"
 #include "store/LevelScreenLayout.h"
 
 namespace kit {
-
-using autoplay::DaySolver;
-using autoplay::Payment;
 
 using engine::Node;
 using engine::Vec2;

@@ -1,6 +1,6 @@
 #include "StoreFixture.h"
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "store/LevelScreenLayout.h"
 
 namespace storetest {
@@ -17,7 +17,7 @@ engine::Sprite* StoreFixture::section(int index) {
 }
 
 void StoreFixture::cleanFloor() {
-    ASSERT_EQ(autoplay::DaySolver(session()).cleanDirt(), "");
+    ASSERT_EQ(kit::DaySolver(session()).cleanDirt(), "");
 }
 
 }  // namespace storetest

@@ -18,7 +18,7 @@
 
 namespace {
 
-using autoplay::DaySolver;
+using kit::DaySolver;
 using caketest::CakeFixture;
 
 constexpr engine::Size kSize{1024, 768};

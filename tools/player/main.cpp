@@ -23,7 +23,7 @@
 #include <random>
 #include <thread>
 
-#include "autoplay/DaySolver.h"
+#include "autoplay/DayPlayer.h"
 #include "engine/Engine.h"
 #include "engine/scene/Director.h"
 #include "engine/sdl/SdlAudioBackend.h"
@@ -167,7 +167,7 @@ void autoplayInWindow(const PlayerOptions& options, DesktopPlayer& player,
                       engine::SdlWindow& window, WindowState& state) {
     using Clock = std::chrono::steady_clock;
     GameSession& session = player.session();
-    autoplay::DaySolver solver(session);
+    autoplay::DayPlayer solver(session);
     const auto framePeriod = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(GameSession::kFrameSeconds / options.autoplaySpeed));
     Clock::time_point due = Clock::now();

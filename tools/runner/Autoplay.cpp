@@ -8,7 +8,7 @@
 
 #include "app/GameSession.h"
 #include "app/Globals.h"
-#include "autoplay/DaySolver.h"
+#include "autoplay/DayPlayer.h"
 #include "framework/ActivityRegistry.h"
 
 namespace runner {
@@ -51,11 +51,11 @@ std::string escapeHtml(const std::string& text) {
 // Watches every frame for a change of screen or activity and shoots it.
 class ShotTaker {
   public:
-    ShotTaker(GameSession& session, autoplay::DaySolver& solver, std::string folder)
+    ShotTaker(GameSession& session, autoplay::DayPlayer& solver, std::string folder)
         : session_(session), solver_(solver), folder_(std::move(folder)) {}
 
     void afterFrame() {
-        std::string screen = solver_.sceneName();
+        std::string screen = solver_.screenName();
         std::string activity;
         if (const ActivityEntry* entry = ActivityRegistry::find(SelectedLevel))
             activity = entry->className;
@@ -113,7 +113,7 @@ class ShotTaker {
     }
 
     GameSession& session_;
-    autoplay::DaySolver& solver_;
+    autoplay::DayPlayer& solver_;
     std::string folder_;
     std::string screen_ = "-";
     std::string activity_;
@@ -126,7 +126,7 @@ class ShotTaker {
 }  // namespace
 
 int runAutoplay(GameSession& session, const AutoplayOptions& options) {
-    autoplay::DaySolver solver(session);
+    autoplay::DayPlayer solver(session);
     std::unique_ptr<ShotTaker> shots;
     if (!options.shotsFolder.empty()) {
         std::error_code error;
@@ -146,7 +146,7 @@ int runAutoplay(GameSession& session, const AutoplayOptions& options) {
                         session.time());
         else
             std::fprintf(stderr, "autoplay: day %d stopped: %s (scene %s, game time %.1f s)\n", day,
-                         fault.c_str(), solver.sceneName().c_str(), session.time());
+                         fault.c_str(), solver.screenName().c_str(), session.time());
     }
     if (!fault.empty()) status = 1;
 

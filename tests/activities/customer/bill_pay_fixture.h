@@ -14,7 +14,7 @@
 
 #include "activities/customer/BillPayView.h"
 #include "app/Globals.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 #include "engine/services/RandomSource.h"
 #include "engine/ui/Label.h"
@@ -97,9 +97,9 @@ class BillPayFixture : public kit::FrameworkFixture {
     }
 
     // The kit's checkout solver over the running session.
-    autoplay::DaySolver solver() { return autoplay::DaySolver(session()); }
-    static autoplay::Payment payment(int option) {
-        return option == 1 ? autoplay::Payment::Cash : autoplay::Payment::Card;
+    kit::DaySolver solver() { return kit::DaySolver(session()); }
+    static kit::Payment payment(int option) {
+        return option == 1 ? kit::Payment::Cash : kit::Payment::Card;
     }
 
     // The good lying still on the belt, on screen; null when none.

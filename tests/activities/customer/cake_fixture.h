@@ -11,7 +11,7 @@
 
 #include "activities/customer/CakeView.h"
 #include "app/Globals.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/ProgressTimer.h"
 #include "framework/ActivityRegistry.h"

@@ -220,7 +220,7 @@ TEST_F(CakePanelsTest, PlayedToTheEndTheBoyIsServedAndTheStoreTold) {
         bool phone = size.width == kPhone.width;
         EXPECT_FLOAT_EQ(findByTexture("VegRep_Bg.jpg")->getScaleX(), phone ? 1.26f : 1.0f);
         EXPECT_EQ(named("DoneButton")->getPositionX(), phone ? 984 + 132 : 984);
-        autoplay::DaySolver day(session());
+        kit::DaySolver day(session());
         EXPECT_EQ(day.solveCake(cake()), "");
         EXPECT_EQ(store_->calls, (std::vector<std::string>{"Checkbuyer", "checkAd"}));
         EXPECT_FALSE(isBuyer[kSlot]);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "activities/funzone/FruitView.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/media/Skeleton.h"
 #include "framework/FrameworkFixture.h"
 
@@ -256,7 +256,7 @@ TEST_F(FruitViewTest, ShelvesMoveThreePointsAFrameAndComeRoundWithNewFruits) {
 
 TEST_F(FruitViewTest, EightRightFruitsEndTheGameOnceAndTheNextButtonLeadsBackToTheMap) {
     FruitView* game = open();
-    autoplay::DaySolver solver(session());
+    kit::DaySolver solver(session());
     ASSERT_EQ(solver.solveFruit(game), "");
     EXPECT_TRUE(game->isWon());
     EXPECT_EQ(game->rightFruits(), 8);

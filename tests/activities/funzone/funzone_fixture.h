@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/Globals.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -51,7 +51,7 @@ class FunZoneFixture : public kit::GameFixture {
             map = LevelScreen2::create();
         openActivity(store, map);
         map_ = map;
-        solver_ = std::make_unique<autoplay::DaySolver>(session());
+        solver_ = std::make_unique<kit::DaySolver>(session());
         return map.get();
     }
 
@@ -71,7 +71,7 @@ class FunZoneFixture : public kit::GameFixture {
     }
 
     LevelMapBase* map() { return dynamic_cast<LevelMapBase*>(map_.lock().get()); }
-    autoplay::DaySolver& solver() { return *solver_; }
+    kit::DaySolver& solver() { return *solver_; }
     engine::Json state(const engine::Node* layer) { return layer->stateForDump(); }
     int stateInt(const engine::Node* layer, const char* field) {
         return static_cast<int>(state(layer).get(field).asNumber());
@@ -101,7 +101,7 @@ class FunZoneFixture : public kit::GameFixture {
 
   private:
     std::weak_ptr<engine::Node> map_;
-    std::unique_ptr<autoplay::DaySolver> solver_;
+    std::unique_ptr<kit::DaySolver> solver_;
 };
 
 }  // namespace funzonetest

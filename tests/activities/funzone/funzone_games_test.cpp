@@ -10,11 +10,11 @@ namespace {
 
 struct GameCase {
     GameIcon game;
-    std::string (autoplay::DaySolver::*solve)(const engine::Node*);
+    std::string (kit::DaySolver::*solve)(const engine::Node*);
 };
 const GameCase kGames[] = {
-    {kFoodCourtIcon, &autoplay::DaySolver::solveFoodCourt},
-    {kBagViewIcon, &autoplay::DaySolver::solveBag},
+    {kFoodCourtIcon, &kit::DaySolver::solveFoodCourt},
+    {kBagViewIcon, &kit::DaySolver::solveBag},
 };
 
 class FunZoneGamesTest : public FunZoneFixture {};

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Director.h"
 
 namespace managertest {
@@ -101,7 +101,7 @@ Sprite* ManagerTaskFixture::itemSilhouette(const engine::Node* layer, const std:
 }
 
 void ManagerTaskFixture::solveItemReplacement(const engine::Node* layer) {
-    EXPECT_EQ(autoplay::DaySolver(session()).solveItemReplacement(layer), "");
+    EXPECT_EQ(kit::DaySolver(session()).solveItemReplacement(layer), "");
 }
 
 // --- vegetable replacement ------------------------------------------------------------
@@ -132,15 +132,15 @@ Sprite* ManagerTaskFixture::emptyCounterPlace(const engine::Node* layer, const s
 }
 
 void ManagerTaskFixture::solveVegetablesToTray(const engine::Node* layer) {
-    EXPECT_EQ(autoplay::DaySolver(session()).solveVegetablesToTray(layer), "");
+    EXPECT_EQ(kit::DaySolver(session()).solveVegetablesToTray(layer), "");
 }
 
 void ManagerTaskFixture::solveVegetablesToCounter(const engine::Node* layer) {
-    EXPECT_EQ(autoplay::DaySolver(session()).solveVegetablesToCounter(layer), "");
+    EXPECT_EQ(kit::DaySolver(session()).solveVegetablesToCounter(layer), "");
 }
 
 void ManagerTaskFixture::solveVegetableReplacement(const engine::Node* layer) {
-    EXPECT_EQ(autoplay::DaySolver(session()).solveVegetableReplacement(layer), "");
+    EXPECT_EQ(kit::DaySolver(session()).solveVegetableReplacement(layer), "");
 }
 
 // --- fire safety --------------------------------------------------------------------------
@@ -157,13 +157,13 @@ Sprite* ManagerTaskFixture::fireOutline(const engine::Node* layer, const Sprite&
 }
 
 void ManagerTaskFixture::solveFireSafty(const engine::Node* layer) {
-    EXPECT_EQ(autoplay::DaySolver(session()).solveFireSafty(layer), "");
+    EXPECT_EQ(kit::DaySolver(session()).solveFireSafty(layer), "");
 }
 
 // --- toy repair -----------------------------------------------------------------------------
 
 void ManagerTaskFixture::solveToyView(const engine::Node* layer) {
-    EXPECT_EQ(autoplay::DaySolver(session()).solveToy(layer), "");
+    EXPECT_EQ(kit::DaySolver(session()).solveToy(layer), "");
 }
 
 }  // namespace managertest

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/Globals.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-using autoplay::DaySolver;
+using kit::DaySolver;
 
 struct Task {
     const char* className;

@@ -5,7 +5,7 @@
 
 #include "activities/manager/CandyMixture.h"
 #include "activities/manager/ManagerTaskFixture.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/ui/Label.h"
 
 namespace {

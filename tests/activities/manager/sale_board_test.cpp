@@ -9,7 +9,7 @@
 #include "activities/manager/ManagerTaskFixture.h"
 #include "activities/manager/SaleBoard.h"
 #include "app/AppConfig.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/Engine.h"
 #include "engine/render/Image.h"
 #include "engine/services/FileSystem.h"
@@ -97,7 +97,7 @@ class SaleBoardTest : public ManagerTaskFixture {
     uint64_t seedWithSaleBoard(engine::Size size) {
         for (uint64_t seed = 1; seed < 200; ++seed) {
             launch(size, seed);
-            autoplay::DaySolver day(session());
+            kit::DaySolver day(session());
             if (!day.enterStore().empty()) continue;
             auto tasks = day.storeSlots("managerTasks");
             if (std::find(tasks.begin(), tasks.end(), kSaleBoardSlot) != tasks.end()) return seed;
@@ -226,7 +226,7 @@ TEST_F(SaleBoardTest, ThePictureIsWrittenWithAlphaAndShownByTheStoreAlsoAfterARe
         SCOPED_TRACE(size.width);
         std::filesystem::remove(picturePath());
         uint64_t seed = seedWithSaleBoard(size);
-        autoplay::DaySolver day(session());
+        kit::DaySolver day(session());
         ASSERT_EQ(day.cleanFloor(), "");
         Sprite* shown = storeSaleBoard();
         ASSERT_NE(shown, nullptr);
@@ -262,7 +262,7 @@ TEST_F(SaleBoardTest, ThePictureIsWrittenWithAlphaAndShownByTheStoreAlsoAfterARe
 
         // A new run with the same writable folder shows it too.
         relaunch(size, seed);
-        ASSERT_EQ(autoplay::DaySolver(session()).enterStore(), "");
+        ASSERT_EQ(kit::DaySolver(session()).enterStore(), "");
         ASSERT_NE(storeSaleBoard(), nullptr);
         EXPECT_EQ(storeSaleBoard()->getTextureName(), picturePath());
     }
@@ -275,7 +275,7 @@ TEST_F(SaleBoardTest, APictureThatCannotBeWrittenLeavesTheStoreItsPictureAndTheD
     seedWithSaleBoard(kTablet);
     // A folder where the picture should go: the file cannot be put there.
     std::filesystem::create_directory(picturePath());
-    autoplay::DaySolver day(session());
+    kit::DaySolver day(session());
     ASSERT_EQ(day.cleanFloor(), "");
     Sprite* shown = storeSaleBoard();
     auto before = shown->getTexture();
@@ -295,7 +295,7 @@ TEST_F(SaleBoardTest, APictureThatCannotBeWrittenLeavesTheStoreItsPictureAndTheD
 
 TEST_F(SaleBoardTest, LeftEarlyTheSlotStaysPendingAndCanBePlayedAgain) {
     seedWithSaleBoard(kTablet);
-    autoplay::DaySolver day(session());
+    kit::DaySolver day(session());
     ASSERT_EQ(day.cleanFloor(), "");
     Node* mark = findByName("TaskMark2");
     engine::Rect box = mark->getWorldBoundingBox();
@@ -332,7 +332,7 @@ TEST_F(SaleBoardTest, TheCloseRunsOnceAndRestoresTheOpenersScale) {
             SCOPED_TRACE(std::to_string(size.width) + (layerGoesFirst ? " layer removed" : ""));
             SaleBoard* board = open(size);
             EXPECT_FLOAT_EQ(board->getScaleX(), 1.0f);
-            EXPECT_EQ(autoplay::DaySolver(session()).solveSaleBoard(board), "");
+            EXPECT_EQ(kit::DaySolver(session()).solveSaleBoard(board), "");
             Sprite* next = board->hint()->nextButton();
             wait(0.6);
             ASSERT_EQ(next->getNumberOfRunningActions(), 1);

@@ -6,7 +6,7 @@
 
 #include "activities/manager/ManagerTaskFixture.h"
 #include "activities/manager/ToyView.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 
 namespace {
 
@@ -513,13 +513,13 @@ TEST_F(ToyViewTest, LeftEarlyTheTaskStaysPendingAndCanBePlayedAgain) {
         uint64_t seed = 1;
         for (; seed < 200; ++seed) {
             launch(size, seed);
-            autoplay::DaySolver probe(session());
+            kit::DaySolver probe(session());
             ASSERT_EQ(probe.enterStore(), "");
             auto tasks = probe.storeSlots("managerTasks");
             if (std::find(tasks.begin(), tasks.end(), kToySlot) != tasks.end()) break;
         }
         ASSERT_LT(seed, 200u);
-        autoplay::DaySolver solver(session());
+        kit::DaySolver solver(session());
         ASSERT_EQ(solver.cleanFloor(), "");
 
         // Opened from its mark, half repaired, then left.

@@ -6,7 +6,7 @@
 
 #include "activities/manager/ManagerTaskFixture.h"
 #include "activities/manager/TrollyView.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 
 namespace {
 
@@ -330,7 +330,7 @@ TEST_F(TrollyViewTest, TouchesOnNothingOrWhileADropLandsChangeNothing) {
 
 TEST_F(TrollyViewTest, WhenDoneThePreviousButtonShrunkToNothingTakesNoTap) {
     TrollyView* layer = open();
-    EXPECT_EQ(autoplay::DaySolver(session()).solveTrolly(layer), "");
+    EXPECT_EQ(kit::DaySolver(session()).solveTrolly(layer), "");
     ASSERT_FALSE(isDanger[kTrolleySlot]);
     Sprite* previous = layer->hint()->previousButton();
     EXPECT_FLOAT_EQ(previous->getScaleX(), 0.0f);

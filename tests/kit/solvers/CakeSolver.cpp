@@ -3,12 +3,12 @@
 #include <functional>
 #include <string>
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Node.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
 
-namespace autoplay {
+namespace kit {
 
 using engine::Node;
 using engine::Vec2;
@@ -114,4 +114,4 @@ std::string DaySolver::solveCake(const Node* layer) {
     return {};
 }
 
-}  // namespace autoplay
+}  // namespace kit

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 
-namespace autoplay {
+namespace kit {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::string DaySolver::solveCandyMixture(const Node* layer) {
     return {};
 }
 
-}  // namespace autoplay
+}  // namespace kit

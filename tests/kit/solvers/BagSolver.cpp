@@ -4,9 +4,9 @@
 // moving belt cannot carry it out from under the finger.
 #include <string>
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 
-namespace autoplay {
+namespace kit {
 
 using engine::Node;
 using engine::Vec2;
@@ -80,4 +80,4 @@ std::string DaySolver::solveBag(const Node* layer) {
     return {};
 }
 
-}  // namespace autoplay
+}  // namespace kit

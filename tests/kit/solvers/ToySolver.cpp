@@ -2,11 +2,11 @@
 // own tool, and waited for until it is back on its shelf.
 #include <string>
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
 
-namespace autoplay {
+namespace kit {
 
 using engine::Node;
 using engine::Vec2;
@@ -126,4 +126,4 @@ std::string DaySolver::solveToy(const Node* layer) {
     return {};
 }
 
-}  // namespace autoplay
+}  // namespace kit

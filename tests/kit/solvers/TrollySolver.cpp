@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 
-namespace autoplay {
+namespace kit {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string DaySolver::solveTrolly(const Node* layer) {
     return {};
 }
 
-}  // namespace autoplay
+}  // namespace kit

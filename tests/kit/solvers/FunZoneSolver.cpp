@@ -2,14 +2,14 @@
 // game, the game's icon, the game's solver, the way out of the game and
 // the map's back button.
 #include "app/Globals.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 #include "framework/ActivityLayer.h"
 #include "framework/ActivityRegistry.h"
 #include "framework/HintAnimation.h"
 #include "menus/LevelMapBase.h"
 
-namespace autoplay {
+namespace kit {
 
 using engine::Node;
 using engine::Sprite;
@@ -87,4 +87,4 @@ std::string DaySolver::playFunZoneGame(int code) {
     return "no map holds " + game;
 }
 
-}  // namespace autoplay
+}  // namespace kit

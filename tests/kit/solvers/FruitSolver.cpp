@@ -1,10 +1,10 @@
 // The fruit stall: each wanted fruit, read from the game's state, is
 // looked for on the moving shelves and dragged into the basket.
 #include "activities/funzone/FruitView.h"
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Director.h"
 
-namespace autoplay {
+namespace kit {
 
 using engine::Node;
 using engine::Vec2;
@@ -53,4 +53,4 @@ std::string DaySolver::solveFruit(const Node* layer) {
     return {};
 }
 
-}  // namespace autoplay
+}  // namespace kit

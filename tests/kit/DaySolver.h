@@ -13,7 +13,7 @@
 #include "engine/base/Json.h"
 #include "engine/scene/Node.h"
 
-namespace autoplay {
+namespace kit {
 
 enum class Payment { Cash, Card };
 
@@ -158,4 +158,4 @@ class DaySolver {
     std::vector<int> taken_;
 };
 
-}  // namespace autoplay
+}  // namespace kit

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
 
-namespace autoplay {
+namespace kit {
 
 using engine::Node;
 using engine::Sprite;
@@ -103,4 +103,4 @@ std::string DaySolver::solveColdDrink(const Node* layer) {
     return {};
 }
 
-}  // namespace autoplay
+}  // namespace kit

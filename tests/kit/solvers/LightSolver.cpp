@@ -1,8 +1,8 @@
 // The light game: GO at the tutorial's end, then GO on the frame the
 // lights meet, read from the game's state, and Next to the faster level.
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 
-namespace autoplay {
+namespace kit {
 
 using engine::Node;
 
@@ -48,4 +48,4 @@ std::string DaySolver::solveLight(const Node* layer) {
     return {};
 }
 
-}  // namespace autoplay
+}  // namespace kit

@@ -4,12 +4,12 @@
 // then back to the toys, where the next button shows.
 #include <string>
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/ScrollView.h"
 
-namespace autoplay {
+namespace kit {
 
 using engine::Node;
 using engine::Vec2;
@@ -119,4 +119,4 @@ std::string DaySolver::solveSaleBoard(const Node* layer) {
     return {};
 }
 
-}  // namespace autoplay
+}  // namespace kit

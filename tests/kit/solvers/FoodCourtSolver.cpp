@@ -3,9 +3,9 @@
 // items and the tray by name.
 #include <string>
 
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 
-namespace autoplay {
+namespace kit {
 
 using engine::Node;
 using engine::Vec2;
@@ -72,4 +72,4 @@ std::string DaySolver::solveFoodCourt(const Node* layer) {
     return {};
 }
 
-}  // namespace autoplay
+}  // namespace kit

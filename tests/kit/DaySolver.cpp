@@ -1,4 +1,4 @@
-#include "autoplay/DaySolver.h"
+#include "kit/DaySolver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include "framework/HintAnimation.h"
 #include "store/LevelScreenLayout.h"
 
-namespace autoplay {
+namespace kit {
 
 using engine::Node;
 using engine::Sprite;
@@ -680,4 +680,4 @@ std::string DaySolver::solveCheckout(const Node* layer, Payment payment) {
     return fault;
 }
 
-}  // namespace autoplay
+}  // namespace kit
