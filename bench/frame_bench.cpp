@@ -23,10 +23,10 @@
 
 #include "app/GameSession.h"
 #include "app/Globals.h"
-#include "kit/DaySolver.h"
 #include "engine/render/Rasterizer.h"
 #include "engine/scene/Director.h"
 #include "framework/ActivityRegistry.h"
+#include "kit/DaySolver.h"
 #include "kit/FrameWatcher.h"
 
 namespace {

@@ -31,13 +31,13 @@
 #include <vector>
 
 #include "app/GameSession.h"
-#include "kit/DaySolver.h"
 #include "engine/Engine.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/EventLog.h"
+#include "kit/DaySolver.h"
 
 namespace {
 
@@ -90,8 +90,8 @@ std::string playDay(kit::DaySolver& day, bool first) {
     int served = 0;
     for (int slot : day.storeSlots("customers"))
         if (fault.empty())
-            fault = day.serveCustomer(
-                slot, served++ % 2 == 0 ? kit::Payment::Cash : kit::Payment::Card);
+            fault = day.serveCustomer(slot,
+                                      served++ % 2 == 0 ? kit::Payment::Cash : kit::Payment::Card);
     if (fault.empty()) fault = day.closeDay();
     return fault;
 }

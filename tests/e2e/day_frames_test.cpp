@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/DaySolver.h"
 #include "engine/render/Image.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/EventLog.h"
+#include "kit/DaySolver.h"
 #include "kit/GameFixture.h"
 #include "store/LevelScreen.h"
 

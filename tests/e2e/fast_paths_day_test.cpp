@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "kit/DaySolver.h"
 #include "engine/render/Rasterizer.h"
 #include "engine/scene/Director.h"
+#include "kit/DaySolver.h"
 #include "kit/FrameWatcher.h"
 #include "kit/GameFixture.h"
 

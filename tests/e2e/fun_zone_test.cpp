@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/Globals.h"
-#include "kit/DaySolver.h"
 #include "framework/ActivityRegistry.h"
+#include "kit/DaySolver.h"
 #include "kit/GameFixture.h"
 
 namespace {

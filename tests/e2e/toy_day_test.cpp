@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/Globals.h"
-#include "kit/DaySolver.h"
 #include "engine/Engine.h"
 #include "engine/services/SettingsStore.h"
+#include "kit/DaySolver.h"
 #include "kit/GameFixture.h"
 
 namespace {
@@ -47,8 +47,7 @@ class ToyDayTest : public kit::GameFixture {
                 continue;
             int served = 0;
             for (int slot : customers) {
-                auto payment =
-                    served++ % 2 == 0 ? kit::Payment::Cash : kit::Payment::Card;
+                auto payment = served++ % 2 == 0 ? kit::Payment::Cash : kit::Payment::Card;
                 EXPECT_EQ(day.serveCustomer(slot, payment), "") << "customer slot " << slot;
             }
             EXPECT_EQ(day.closeDay(), "");

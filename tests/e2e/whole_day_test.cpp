@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/Globals.h"
-#include "kit/DaySolver.h"
 #include "engine/Engine.h"
 #include "engine/services/SettingsStore.h"
 #include "framework/ActivityRegistry.h"
+#include "kit/DaySolver.h"
 #include "kit/GameFixture.h"
 
 namespace {

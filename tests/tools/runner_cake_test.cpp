@@ -18,8 +18,8 @@
 
 namespace {
 
-using kit::DaySolver;
 using caketest::CakeFixture;
+using kit::DaySolver;
 
 constexpr engine::Size kSize{1024, 768};
 

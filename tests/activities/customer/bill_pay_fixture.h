@@ -14,13 +14,13 @@
 
 #include "activities/customer/BillPayView.h"
 #include "app/Globals.h"
-#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 #include "engine/services/RandomSource.h"
 #include "engine/ui/Label.h"
 #include "framework/ActivityRegistry.h"
 #include "framework/FrameworkFixture.h"
 #include "framework/HintAnimation.h"
+#include "kit/DaySolver.h"
 
 namespace billpaytest {
 

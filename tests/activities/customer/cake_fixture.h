@@ -11,12 +11,12 @@
 
 #include "activities/customer/CakeView.h"
 #include "app/Globals.h"
-#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/ProgressTimer.h"
 #include "framework/ActivityRegistry.h"
 #include "framework/FrameworkFixture.h"
 #include "framework/HintAnimation.h"
+#include "kit/DaySolver.h"
 
 namespace caketest {
 

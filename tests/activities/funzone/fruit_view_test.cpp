@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "activities/funzone/FruitView.h"
-#include "kit/DaySolver.h"
 #include "engine/media/Skeleton.h"
 #include "framework/FrameworkFixture.h"
+#include "kit/DaySolver.h"
 
 namespace {
 

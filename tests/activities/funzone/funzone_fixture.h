@@ -7,12 +7,12 @@
 #include <string>
 
 #include "app/Globals.h"
-#include "kit/DaySolver.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
+#include "kit/DaySolver.h"
 #include "kit/GameFixture.h"
 #include "menus/LevelScreen2.h"
 #include "menus/LevelScreen3.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "kit/DaySolver.h"
 #include "engine/scene/Director.h"
+#include "kit/DaySolver.h"
 
 namespace managertest {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/Globals.h"
-#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
+#include "kit/DaySolver.h"
 #include "kit/GameFixture.h"
 
 namespace {

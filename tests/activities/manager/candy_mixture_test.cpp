@@ -5,8 +5,8 @@
 
 #include "activities/manager/CandyMixture.h"
 #include "activities/manager/ManagerTaskFixture.h"
-#include "kit/DaySolver.h"
 #include "engine/ui/Label.h"
+#include "kit/DaySolver.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "activities/manager/ManagerTaskFixture.h"
 #include "activities/manager/SaleBoard.h"
 #include "app/AppConfig.h"
-#include "kit/DaySolver.h"
 #include "engine/Engine.h"
 #include "engine/render/Image.h"
 #include "engine/services/FileSystem.h"
 #include "engine/ui/ScrollView.h"
+#include "kit/DaySolver.h"
 #include "store/LevelScreen.h"
 
 namespace {

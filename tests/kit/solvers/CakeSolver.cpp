@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "kit/DaySolver.h"
 #include "engine/scene/Node.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
+#include "kit/DaySolver.h"
 
 namespace kit {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
+#include "kit/DaySolver.h"
 
 namespace kit {
 

@@ -1,8 +1,8 @@
 // The fruit stall: each wanted fruit, read from the game's state, is
 // looked for on the moving shelves and dragged into the basket.
 #include "activities/funzone/FruitView.h"
-#include "kit/DaySolver.h"
 #include "engine/scene/Director.h"
+#include "kit/DaySolver.h"
 
 namespace kit {
 

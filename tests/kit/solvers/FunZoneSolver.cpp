@@ -2,11 +2,11 @@
 // game, the game's icon, the game's solver, the way out of the game and
 // the map's back button.
 #include "app/Globals.h"
-#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
 #include "framework/ActivityLayer.h"
 #include "framework/ActivityRegistry.h"
 #include "framework/HintAnimation.h"
+#include "kit/DaySolver.h"
 #include "menus/LevelMapBase.h"
 
 namespace kit {

@@ -4,10 +4,10 @@
 // then back to the toys, where the next button shows.
 #include <string>
 
-#include "kit/DaySolver.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/ScrollView.h"
+#include "kit/DaySolver.h"
 
 namespace kit {
 

@@ -2,9 +2,9 @@
 // own tool, and waited for until it is back on its shelf.
 #include <string>
 
-#include "kit/DaySolver.h"
 #include "framework/ActivityLayer.h"
 #include "framework/HintAnimation.h"
+#include "kit/DaySolver.h"
 
 namespace kit {
 

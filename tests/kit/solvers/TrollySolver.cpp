@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/DaySolver.h"
 #include "engine/scene/Sprite.h"
+#include "kit/DaySolver.h"
 
 namespace kit {
 
