@@ -8,31 +8,13 @@
 #include <string>
 
 #include "app/GameSession.h"
+#include "bench/BenchSession.h"
 #include "kit/DaySolver.h"
 
 namespace {
 
-struct BenchFolder {
-    std::string path;
-    BenchFolder() {
-        char pattern[] = "/tmp/zestora-day-bench-XXXXXX";
-        path = mkdtemp(pattern) ? pattern : "/tmp";
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        if (path != "/tmp") std::filesystem::remove_all(path, ignored);
-    }
-};
-
-std::unique_ptr<GameSession> launchAt(const BenchFolder& folder, uint64_t seed) {
-    SessionOptions options;
-    options.frameSize = {1024, 768};
-    options.seed = seed;
-    options.writableFolder = folder.path;
-    auto session = std::make_unique<GameSession>(options);
-    session->launch();
-    return session;
-}
+using bench::BenchFolder;
+using bench::launchAt;
 
 // The first seed whose day draws only built activities and plays through.
 uint64_t solvableSeed() {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/GameSession.h"
+#include "bench/BenchSession.h"
 #include "engine/Engine.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Director.h"
@@ -49,27 +50,8 @@ double megabytes(double bytes) {
     return bytes / (1024.0 * 1024.0);
 }
 
-struct BenchFolder {
-    std::string path;
-    BenchFolder() {
-        char pattern[] = "/tmp/zestora-memory-bench-XXXXXX";
-        path = mkdtemp(pattern) ? pattern : "/tmp";
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        if (path != "/tmp") std::filesystem::remove_all(path, ignored);
-    }
-};
-
-std::unique_ptr<GameSession> launchAt(const BenchFolder& folder, uint64_t seed) {
-    SessionOptions options;
-    options.frameSize = {1024, 768};
-    options.seed = seed;
-    options.writableFolder = folder.path;
-    auto session = std::make_unique<GameSession>(options);
-    session->launch();
-    return session;
-}
+using bench::BenchFolder;
+using bench::launchAt;
 
 // One day from the store just set up (the first from the title) to the
 // next day's store; the fault, or empty. A day that draws an activity not
