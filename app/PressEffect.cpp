@@ -17,3 +17,10 @@ void runPressEffect(Node* node, Vec2 restingScale) {
     press->setTag(kPressEffectTag);
     node->runAction(press);
 }
+
+std::shared_ptr<Action> pulseForever(Vec2 restingScale, float shrink, float stepSeconds) {
+    return RepeatForever::create(Sequence::create({
+        ScaleTo::create(stepSeconds, restingScale.x - shrink, restingScale.y - shrink),
+        ScaleTo::create(stepSeconds, restingScale.x, restingScale.y),
+    }));
+}

@@ -104,7 +104,7 @@ constexpr float kPanelsSeconds = 1;
 constexpr float kBounceStretchSeconds = 0.15f, kBounceSquashSeconds = 0.2f;
 constexpr float kListToBottomSeconds = 0.01f, kListTopDelay = 0.2f, kListToTopSeconds = 0.3f;
 constexpr float kFillingSeconds = 0.5f, kToppingSeconds = 0.5f;
-constexpr float kDoneDelay = 1, kDonePulseSeconds = 0.5f;
+constexpr float kDoneDelay = 1, kDonePulseSeconds = 0.5f, kDonePulseShrink = 0.1f;
 constexpr float kServedShrinkSeconds = 0.5f, kServedSparkleDelay = 1;
 
 // --- files -------------------------------------------------------------------
@@ -769,10 +769,7 @@ void CakeView::showDoneOnce() {
         DelayTime::create(kDoneDelay),
         CallBack::create([done, sx, sy] {
             done->setOpacity(255);
-            done->runAction(RepeatForever::create(Sequence::create({
-                ScaleTo::create(kDonePulseSeconds, sx - 0.1f, sy - 0.1f),
-                ScaleTo::create(kDonePulseSeconds, sx, sy),
-            })));
+            done->runAction(pulseForever({sx, sy}, kDonePulseShrink, kDonePulseSeconds));
         }),
     }));
 }

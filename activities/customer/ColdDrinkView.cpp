@@ -9,6 +9,7 @@
 
 #include "activities/customer/CustomerCharacter.h"
 #include "app/Globals.h"
+#include "app/PressEffect.h"
 #include "app/SharedFunctions.h"
 #include "engine/Engine.h"
 #include "engine/actions/Actions.h"
@@ -46,7 +47,7 @@ constexpr Vec2 kButtonPositions[ColdDrinkView::kDrinks] = {
     {414.35f, 325.13f}, {528.22f, 325.13f}, {635.51f, 325.13f},
 };
 constexpr Vec2 kButtonRestingScale{1, 1};
-constexpr Vec2 kButtonPulseShrink{0.1f, 0.1f};
+constexpr float kButtonPulseShrink = 0.1f;
 constexpr float kPriceFontSize = 22;
 constexpr float kPriceRaise = 2.5f;
 constexpr int kPriceZ = 3;
@@ -361,11 +362,7 @@ bool ColdDrinkView::pressButton(Vec2 point) {
 void ColdDrinkView::pulse(Sprite* button) {
     if (button->getActionByTag(kPulseTag)) return;
     button->setScale(kButtonRestingScale.x, kButtonRestingScale.y);
-    auto pulse = RepeatForever::create(Sequence::create({
-        ScaleTo::create(kPulseStepSeconds, kButtonRestingScale.x - kButtonPulseShrink.x,
-                        kButtonRestingScale.y - kButtonPulseShrink.y),
-        ScaleTo::create(kPulseStepSeconds, kButtonRestingScale.x, kButtonRestingScale.y),
-    }));
+    auto pulse = pulseForever(kButtonRestingScale, kButtonPulseShrink, kPulseStepSeconds);
     pulse->setTag(kPulseTag);
     button->runAction(pulse);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Globals.h"
+#include "app/PressEffect.h"
 #include "app/SharedFunctions.h"
 #include "engine/Engine.h"
 #include "engine/actions/Actions.h"
@@ -90,13 +91,9 @@ std::string litFile(int position) {
     return Label::format("GLight%d.png", position);
 }
 
-// Scale to (sx - shrink, sy - shrink) and back, again and again.
+// The shared pulse about the node's scale as it stands.
 std::shared_ptr<Action> pulse(const Node* node, float seconds, float shrink) {
-    float sx = node->getScaleX(), sy = node->getScaleY();
-    return RepeatForever::create(Sequence::create({
-        ScaleTo::create(seconds, sx - shrink, sy - shrink),
-        ScaleTo::create(seconds, sx, sy),
-    }));
+    return pulseForever({node->getScaleX(), node->getScaleY()}, shrink, seconds);
 }
 
 // A button squashed to 0.9 of its height and back, then the call back.

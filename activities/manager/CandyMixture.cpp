@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Globals.h"
+#include "app/PressEffect.h"
 #include "app/SharedFunctions.h"
 #include "engine/Engine.h"
 #include "engine/actions/Actions.h"
@@ -125,11 +126,8 @@ bool CandyMixture::buildActivity() {
         label->enableOutline(kInstructionOutline, kInstructionOutlineWidth);
         label->setPosition(kInstructionPosition);
         addChild(label, kInstructionZ, kInstructionTag);
-        float sx = label->getScaleX(), sy = label->getScaleY();
-        label->runAction(RepeatForever::create(Sequence::create({
-            ScaleTo::create(kPulseSeconds, sx - kInstructionPulse, sy - kInstructionPulse),
-            ScaleTo::create(kPulseSeconds, sx, sy),
-        })));
+        label->runAction(pulseForever({label->getScaleX(), label->getScaleY()}, kInstructionPulse,
+                                      kPulseSeconds));
     }
     character_ = ManagerCharacter::create(
         this, kCharacterPosition - Vec2{static_cast<float>(iWidth), 0}, kCharacterScale);
