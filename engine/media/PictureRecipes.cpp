@@ -102,11 +102,14 @@ std::optional<std::vector<std::string>> splitFields(std::string_view line) {
 std::optional<Color4B> parseColor(std::string_view text) {
     for (const NamedColor& named : kPalette)
         if (named.name == text) return named.color;
-    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    // #rrggbb, or #rrggbbaa for a see-through colour (a dimmer, the night).
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
     uint32_t value = 0;
-    auto [end, error] = std::from_chars(text.data() + 1, text.data() + 7, value, 16);
-    if (error != std::errc() || end != text.data() + 7) return std::nullopt;
-    return Color4B{uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value), 255};
+    const char* last = text.data() + text.size();
+    auto [end, error] = std::from_chars(text.data() + 1, last, value, 16);
+    if (error != std::errc() || end != last) return std::nullopt;
+    if (text.size() == 7) value = value << 8 | 0xff;
+    return Color4B{uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
 }
 
 std::optional<char32_t> parseCodePoint(std::string_view text) {

@@ -1,6 +1,7 @@
 // The day-change screen driven through the test kit: run directly after
 // launch, as the store scene starts it at the end of a day.
 #include <fstream>
+#include <set>
 
 #include "app/AdNetwork.h"
 #include "app/Globals.h"
@@ -112,6 +113,37 @@ TEST_F(DayChangeTest, TimelineMovesTheSunAndDarkensTheScreen) {
         }
         EXPECT_EQ(sceneName(), "DayChangeScreen");
     }
+}
+
+// Mean luma (0..255) of the frame as drawn.
+double meanLuma(const engine::Image& frame) {
+    double sum = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            engine::Color4B c = frame.pixel(x, y);
+            sum += 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+        }
+    return sum / (double(frame.width()) * frame.height());
+}
+
+// The child sees night fall: the screen is dark while the sun is away and
+// bright again before the store returns, and the night still lets the store
+// show faintly (it is not one flat colour).
+TEST_F(DayChangeTest, TheNightIsDarkAndTheStoreShowsFaintlyThroughIt) {
+    launch();
+    startDayChange();
+    waitUntil(1.0);
+    engine::Image day = session().renderScreen();
+    waitUntil(4.75);
+    engine::Image night = session().renderScreen();
+    waitUntil(7.75);
+    engine::Image morning = session().renderScreen();
+    EXPECT_GT(meanLuma(day), 100);
+    EXPECT_LT(meanLuma(night), 40);
+    EXPECT_GT(meanLuma(morning), 100);
+    std::set<uint32_t> nightColours(night.data(),
+                                    night.data() + size_t(night.width()) * night.height());
+    EXPECT_GT(nightColours.size(), 4u);
 }
 
 // The full-screen ad is asked for at 3.5 s; the next store day starts at

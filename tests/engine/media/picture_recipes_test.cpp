@@ -81,6 +81,20 @@ TEST(PictureRecipes, ALineThatCannotBeReadIsSkippedWithOneMessageNamingIt) {
     EXPECT_TRUE(table.emojiFontPath().empty());
 }
 
+// A dimmer or the night is see-through: #rrggbbaa; any other length is no
+// colour.
+TEST(PictureRecipes, AColourMayCarryItsOpacity) {
+    std::vector<std::string> messages;
+    PictureRecipes table = PictureRecipes::parse(
+        "Dim.png plain #10203080\nSolid.png plain #102030\nOdd.png plain #1020308\n"
+        "Long.png plain #1020308090\n",
+        &messages);
+    EXPECT_EQ(messages.size(), 2u);
+    ASSERT_TRUE(table.has("Dim.png") && table.has("Solid.png"));
+    EXPECT_EQ(table.find("Dim.png")->recipe->color, (engine::Color4B{0x10, 0x20, 0x30, 0x80}));
+    EXPECT_EQ(table.find("Solid.png")->recipe->color, (engine::Color4B{0x10, 0x20, 0x30, 0xff}));
+}
+
 TEST(PictureRecipes, AnExactNameWinsOverItsFamilyAndAFamilyNeedsDigits) {
     PictureRecipes table = PictureRecipes::parse(
         "Item%d.png emoji 1F34E 1F34C\nItem2.png panel red\nItem%d_Top.png plain blue\n");
