@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Globals.h"
+#include "engine/render/Image.h"
 #include "framework/ActivityRegistry.h"
 
 namespace {
@@ -68,6 +70,37 @@ TEST(Readme, TheScreenTableMatchesTheCodeToClassTable) {
     ASSERT_TRUE(inTable) << "no screen table in the README";
     for (int code = kFireSafty; code <= kFruitView; ++code)
         EXPECT_TRUE(rows.count(code)) << "activity code " << code << " has no row";
+}
+
+// Every picture the README shows is in the repository and is a picture.
+TEST(Readme, EveryPictureItShowsIsThere) {
+    const std::filesystem::path root =
+        std::filesystem::path(ZESTORA_TEST_FIXTURES).parent_path().parent_path();
+    std::ifstream readme(root / "README.md");
+    ASSERT_TRUE(readme);
+    std::stringstream whole;
+    whole << readme.rdbuf();
+    const std::string text = whole.str();
+    size_t pictures = 0;
+    for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+        size_t open = text.rfind('[', at);
+        if (open == 0 || open == std::string::npos || text[open - 1] != '!') continue;
+        std::string path = text.substr(at + 2, text.find(')', at) - at - 2);
+        SCOPED_TRACE(path);
+        ++pictures;
+        std::ifstream file(root / path, std::ios::binary);
+        ASSERT_TRUE(file) << "missing";
+        char signature[8] = {};
+        file.read(signature, sizeof signature);
+        EXPECT_EQ(std::string(signature, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        file.seekg(0);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
+        auto image = engine::decodeImage(bytes.data(), bytes.size());
+        ASSERT_TRUE(image) << "not a readable picture";
+        EXPECT_EQ(image->width(), 1024);
+    }
+    EXPECT_GE(pictures, 4u);
 }
 
 }  // namespace

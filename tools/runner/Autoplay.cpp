@@ -4,11 +4,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/GameSession.h"
 #include "app/Globals.h"
 #include "autoplay/DayPlayer.h"
+#include "engine/Engine.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 #include "framework/ActivityRegistry.h"
 
 namespace runner {
@@ -56,12 +61,10 @@ class ShotTaker {
 
     void afterFrame() {
         std::string screen = solver_.screenName();
-        std::string activity;
-        if (const ActivityEntry* entry = ActivityRegistry::find(SelectedLevel))
-            activity = entry->className;
+        std::string activity = openActivity();
         if (screen != screen_ || activity != activity_) {
-            // A screen that gives way before it settled is shot as it was.
-            if (pending_) take();
+            // A screen that gives way before it settled is not shot: this
+            // frame already shows what replaced it.
             screen_ = screen;
             activity_ = activity;
             pending_ = true;
@@ -102,6 +105,31 @@ class ShotTaker {
     bool failed() const { return failed_; }
 
   private:
+    // The activity layer the child sees: found in the running scene (the
+    // global that names it changes before a closing layer has gone).
+    std::string openActivity() const {
+        const engine::Scene* scene = session_.engine().director().getRunningScene();
+        if (!scene) return {};
+        std::string found;
+        std::vector<const engine::Node*> stack = {scene};
+        while (!stack.empty() && found.empty()) {
+            const engine::Node* node = stack.back();
+            stack.pop_back();
+            if (activityClasses_.count(node->className())) found = node->className();
+            for (const auto& child : node->getChildren())
+                stack.push_back(child.get());
+        }
+        return found;
+    }
+
+    static std::set<std::string> allActivityClasses() {
+        std::set<std::string> names;
+        for (int code = kFireSafty; code <= kFruitView; ++code)
+            if (const ActivityEntry* entry = ActivityRegistry::find(code))
+                names.insert(entry->className);
+        return names;
+    }
+
     void take() {
         pending_ = false;
         char number[16];
@@ -117,6 +145,7 @@ class ShotTaker {
     std::string folder_;
     std::string screen_ = "-";
     std::string activity_;
+    const std::set<std::string> activityClasses_ = allActivityClasses();
     bool pending_ = false;
     uint64_t due_ = 0;
     bool failed_ = false;
