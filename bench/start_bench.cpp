@@ -8,7 +8,8 @@
 //
 //   zestora-start-bench [--runs N] [--player PATH]
 //
-// Goal: p50 at most 100 ms for the player as it starts by default.
+// Goal: exec to first present, p50 at most 100 ms, for the player as it
+// starts by default.
 //
 // Built only into zestora-start-bench (with the player's test helpers for
 // the X server); elsewhere this file is empty.
@@ -178,7 +179,8 @@ int main(int argc, char** argv) {
             double p50 = percentile(*times, 0.5);
             std::printf("      %s p50 %6.1f ms (min %6.1f, p90 %6.1f)", what, p50,
                         percentile(*times, 0), percentile(*times, 0.9));
-            if (ways[w].arguments.empty())
+            // The goal is the first frame seen; the exit is shown beside it.
+            if (ways[w].arguments.empty() && times == &presented[w])
                 std::printf("  goal <= %.0f ms: %s", kGoalMilliseconds,
                             p50 <= kGoalMilliseconds ? "met" : "MISSED");
             std::printf("\n");

@@ -113,6 +113,7 @@ int softwareRendererIndex() {
 std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, int width, int height,
                                              bool fullscreen, std::string& error,
                                              PresentPath wanted) {
+    const int frameWidth = width, frameHeight = height;
     bool driverRequested = envSet("SDL_VIDEODRIVER");
     // Asking SDL's drivers without a display only makes them print.
     if (!driverRequested && !envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY")) {
@@ -181,6 +182,13 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, int width
         error = SDL_GetError();
         return nullptr;
     }
+    // The first presentation sets up the window's buffers (with the X
+    // server, shared memory) and costs several frames' time: paid here, on
+    // an empty window, while the caller may be drawing its first frame.
+    window->makeTexture(frameWidth, frameHeight);
+    SDL_SetRenderDrawColor(window->renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(window->renderer_);
+    SDL_RenderPresent(window->renderer_);
     return window;
 }
 
@@ -191,19 +199,24 @@ SdlWindow::~SdlWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+bool SdlWindow::makeTexture(int width, int height) {
+    if (texture_ && textureWidth_ == width && textureHeight_ == height) return true;
+    if (texture_) SDL_DestroyTexture(texture_);
+    textureWidth_ = textureHeight_ = 0;
+    // The image's bytes are R, G, B, A in memory, which SDL calls RGBA32.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+    if (!texture_) return false;
+    // The director draws an opaque frame: it replaces what was there.
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    textureWidth_ = width;
+    textureHeight_ = height;
+    return true;
+}
+
 void SdlWindow::present(const Image& frame) {
     if (frame.empty()) return;
-    if (!texture_ || textureWidth_ != frame.width() || textureHeight_ != frame.height()) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        // The image's bytes are R, G, B, A in memory, which SDL calls RGBA32.
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                     frame.width(), frame.height());
-        if (!texture_) return;
-        // The director draws an opaque frame: it replaces what was there.
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-        textureWidth_ = frame.width();
-        textureHeight_ = frame.height();
-    }
+    if (!makeTexture(frame.width(), frame.height())) return;
     SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * 4);
     // The copy covers the whole window; clearing first matters only to an
     // accelerated renderer's buffers (and costs nothing there).

@@ -73,6 +73,8 @@ class SdlWindow {
 
   private:
     SdlWindow() = default;
+    // A streaming texture of that size, kept while the size stays.
+    bool makeTexture(int width, int height);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

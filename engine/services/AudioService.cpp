@@ -17,6 +17,20 @@ float clampVolume(float volume) {
 
 AudioService::AudioService(EventLog& log) : log_(log) {}
 
+void AudioService::setBackend(AudioBackend* backend) {
+    backend_ = backend;
+    if (!backend_) return;
+    backend_->setMusicVolume(musicVolume_);
+    backend_->setEffectsVolume(effectsVolume_);
+    if (musicPlaying_) {
+        backend_->playMusic(resolve(musicFile_), musicLoops_);
+        if (musicPaused_) backend_->pauseMusic();
+    }
+    for (const auto& [id, file] : loopingEffects_)
+        backend_->playEffect(id, resolve(file), true);
+    if (effectsPaused_ && !loopingEffects_.empty()) backend_->pauseAllEffects();
+}
+
 void AudioService::setPathResolver(std::function<std::string(const std::string&)> resolver) {
     resolver_ = std::move(resolver);
 }
@@ -29,6 +43,7 @@ std::string AudioService::resolve(const std::string& file) const {
 
 void AudioService::playBackgroundMusic(const std::string& file, bool loop) {
     musicFile_ = file;
+    musicLoops_ = loop;
     musicPlaying_ = true;
     musicPaused_ = false;
     log_.record("music", {{"op", "play"}, {"file", file}, {"loop", loop}});
@@ -63,27 +78,32 @@ void AudioService::setBackgroundMusicVolume(float volume) {
 
 int AudioService::playEffect(const std::string& file, bool loop) {
     int id = ++lastEffectId_;
+    if (loop) loopingEffects_[id] = file;
     log_.record("sound", {{"op", "play"}, {"file", file}, {"loop", loop}, {"id", id}});
     if (backend_) backend_->playEffect(id, resolve(file), loop);
     return id;
 }
 
 void AudioService::stopEffect(int id) {
+    loopingEffects_.erase(id);
     log_.record("sound", {{"op", "stop"}, {"id", id}});
     if (backend_) backend_->stopEffect(id);
 }
 
 void AudioService::pauseAllEffects() {
+    effectsPaused_ = true;
     log_.record("sound", {{"op", "pauseAll"}});
     if (backend_) backend_->pauseAllEffects();
 }
 
 void AudioService::resumeAllEffects() {
+    effectsPaused_ = false;
     log_.record("sound", {{"op", "resumeAll"}});
     if (backend_) backend_->resumeAllEffects();
 }
 
 void AudioService::stopAllEffects() {
+    loopingEffects_.clear();
     log_.record("sound", {{"op", "stopAll"}});
     if (backend_) backend_->stopAllEffects();
 }

@@ -4,6 +4,7 @@
 // is set. The headless hosts run without a backend: the log is the sound.
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace engine {
@@ -36,8 +37,10 @@ class AudioService {
   public:
     explicit AudioService(EventLog& log);
 
-    // Not owned; may be null.
-    void setBackend(AudioBackend* backend) { backend_ = backend; }
+    // Not owned; may be null. A backend set late is brought up to date:
+    // both volumes, the music (paused if it is) and the looping effects
+    // still running. Effects played once before it came are not replayed.
+    void setBackend(AudioBackend* backend);
     // Turns a file name into the path handed to the backend; may be empty.
     // When it is empty or finds nothing, the backend gets the bare name (and
     // may play a stand-in tone for it).
@@ -74,6 +77,9 @@ class AudioService {
     std::string musicFile_;
     bool musicPlaying_ = false;
     bool musicPaused_ = false;
+    bool musicLoops_ = true;
+    std::map<int, std::string> loopingEffects_;  // id to file, until stopped
+    bool effectsPaused_ = false;
     float musicVolume_ = 1;
     float effectsVolume_ = 1;
     int lastEffectId_ = 0;

@@ -7,8 +7,9 @@
 //           [--record FILE] [--dump FILE] [--present auto|surface|texture]
 //           [--exit-after-first-frame]
 //
-// Bad options, an unwritable --record file or no display: a one-line
-// message and exit status 2, before anything starts. SIGUSR1 writes the
+// Bad options or an unwritable --record file: a one-line message and exit
+// status 2, before anything starts. No display: the same, once the game
+// (started beside the opening window) has been let go. SIGUSR1 writes the
 // dump (--dump), SIGUSR2 holds or releases the game clock (tests compare
 // the held frame with the runner's screenshot of it).
 
@@ -18,8 +19,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -258,38 +261,58 @@ int play(PlayerOptions options) {
         }
     }
 
-    engine::Size size = options.session.frameSize;
-    std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::create(
-        "Zestora", static_cast<int>(size.width), static_cast<int>(size.height), options.fullscreen,
-        error, options.present);
-    if (!window) {
-        dropRecording();
-        return fail("no display to open a window on (" + error +
-                    "); start one, e.g. xvfb-run -a zestora, or play headless with zestora-run");
-    }
-
-    DesktopPlayer::Options playerOptions{options.session, options.offline};
-    DesktopPlayer player(playerOptions, record.is_open() ? &record : nullptr);
-    engine::SdlAudioBackend audio(player.session().engine().placeholders());
-    if (audio.open(error))
-        player.session().engine().audio().setBackend(&audio);
-    else
-        std::printf("zestora: no audio device (%s): playing without sound\n", error.c_str());
-    player.setNoticeListener(
-        [](const std::string& text) { std::printf("zestora: %s\n", text.c_str()); });
-
     if (record.is_open()) {
         record << "# Recorded by zestora " << ZESTORA_VERSION << "; replay with\n#   "
                << replayCommand(options, options.recordPath) << "\n";
         record.flush();
     }
+
+    // The game starts and draws its first frame on a second thread while
+    // this one opens the window, which takes SDL about as long; nothing of
+    // the game is touched here until the join.
+    std::unique_ptr<DesktopPlayer> started;
+    const engine::Image* firstFrame = nullptr;
+    std::exception_ptr startFault;
+    std::thread starter([&] {
+        try {
+            DesktopPlayer::Options playerOptions{options.session, options.offline};
+            started = std::make_unique<DesktopPlayer>(playerOptions,
+                                                      record.is_open() ? &record : nullptr);
+            started->setNoticeListener(
+                [](const std::string& text) { std::printf("zestora: %s\n", text.c_str()); });
+            started->launch();
+            firstFrame = &started->drawFrame();
+        } catch (...) {
+            startFault = std::current_exception();
+        }
+    });
+    engine::Size size = options.session.frameSize;
+    std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::create(
+        "Zestora", static_cast<int>(size.width), static_cast<int>(size.height), options.fullscreen,
+        error, options.present);
+    starter.join();
+    if (startFault) std::rethrow_exception(startFault);
+    if (!window) {
+        started.reset();
+        dropRecording();
+        return fail("no display to open a window on (" + error +
+                    "); start one, e.g. xvfb-run -a zestora, or play headless with zestora-run");
+    }
+    DesktopPlayer& player = *started;
+
+    // The music the title started reaches the device as it is attached.
+    engine::SdlAudioBackend audio(player.session().engine().placeholders());
+    if (audio.open(error))
+        player.session().engine().audio().setBackend(&audio);
+    else
+        std::printf("zestora: no audio device (%s): playing without sound\n", error.c_str());
+
     std::printf("zestora: %s, seed %llu, settings in %s (%s)\n", sizeText(size).c_str(),
                 static_cast<unsigned long long>(options.session.seed), folder.c_str(),
                 window->rendererName().c_str());
     std::printf("zestora: %s\n", window->presentDescription().c_str());
     std::fflush(stdout);
 
-    player.launch();
     // The game names its view; the window takes that name.
     const std::string& title = player.session().engine().director().getViewTitle();
     if (!title.empty()) window->setTitle(title);
@@ -299,7 +322,10 @@ int play(PlayerOptions options) {
     // After a stall the game slows down rather than racing to catch up.
     constexpr double kMostLagSeconds = 0.25;
     WindowState state;
-    if (options.autoplayDays > 0) autoplayInWindow(options, player, *window, state);
+    if (options.autoplayDays > 0) {
+        autoplayInWindow(options, player, *window, state);
+        firstFrame = nullptr;
+    }
     double lag = 0;
     Clock::time_point previous = Clock::now();
     while (!state.closed && player.isRunning()) {
@@ -336,7 +362,9 @@ int play(PlayerOptions options) {
             stepped = true;
         }
         if ((stepped || state.needsPresent) && !state.minimized) {
-            window->present(player.drawFrame());
+            // The frame drawn at the start shows as it is unless time moved on.
+            window->present(firstFrame && !stepped ? *firstFrame : player.drawFrame());
+            firstFrame = nullptr;
             state.needsPresent = false;
             if (options.exitAfterFirstFrame) {
                 // Whoever times the start sees this line as the frame shows.

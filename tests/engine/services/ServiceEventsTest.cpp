@@ -189,6 +189,8 @@ TEST(ServiceEvents, BackendGetsEveryCallWithResolvedPathsOrTheBareName) {
     audio.playEffect("After.mp3");
 
     const std::vector<std::string> expected = {
+        "musicVolume 1.000000",  // brought up to date as it is set
+        "effectsVolume 1.000000",
         "playEffect 2 NoResolver.mp3",
         "playMusic /assets/Resources/Main.mp3 loop",
         "pauseMusic",
@@ -206,6 +208,39 @@ TEST(ServiceEvents, BackendGetsEveryCallWithResolvedPathsOrTheBareName) {
     EXPECT_EQ(log.events().size(), 14u);
     // The log names the file as the game gave it, not the resolved path.
     EXPECT_EQ(log.ofKind("music")[0].get("file").asString(), "Main.mp3");
+}
+
+// A device that opens after the game started hears what is still going on:
+// the music where it is, the loops not stopped, at the volumes set.
+TEST(ServiceEvents, ABackendSetLateHearsWhatIsStillPlaying) {
+    EventLog log;
+    AudioService audio(log);
+    audio.setPathResolver([](const std::string& name) { return "/r/" + name; });
+    audio.setBackgroundMusicVolume(0.5f);
+    audio.playBackgroundMusic("Title.mp3", false);
+    audio.pauseBackgroundMusic();
+    audio.playEffect("Tap.mp3");                       // 1: over long ago
+    int cleaning = audio.playEffect("Mop.mp3", true);  // 2: still looping
+    int stopped = audio.playEffect("Hum.mp3", true);   // 3: stopped
+    audio.stopEffect(stopped);
+    audio.pauseAllEffects();
+
+    RecordingBackend backend;
+    audio.setBackend(&backend);
+    const std::vector<std::string> expected = {
+        "musicVolume 0.500000", "effectsVolume 1.000000",       "playMusic /r/Title.mp3",
+        "pauseMusic",           "playEffect 2 /r/Mop.mp3 loop", "pauseAllEffects",
+    };
+    EXPECT_EQ(backend.calls, expected);
+    EXPECT_EQ(cleaning, 2);
+
+    // Stopped music and effects are not brought back by the next device.
+    audio.stopBackgroundMusic();
+    audio.stopAllEffects();
+    RecordingBackend next;
+    audio.setBackend(&next);
+    EXPECT_EQ(next.calls,
+              (std::vector<std::string>{"musicVolume 0.500000", "effectsVolume 1.000000"}));
 }
 
 TEST(ServiceEvents, PresentersRunAfterTheEventIsLogged) {
