@@ -49,6 +49,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
     engineOptions.frameSize = options_.frameSize;
     engineOptions.showNames = options_.showNames;
     engine_ = std::make_unique<Engine>(engineOptions);
+    engine_->events().setKeeping(options_.keepEvents);
     app_ = std::make_unique<AppDelegate>(*engine_);
 }
 

@@ -27,6 +27,9 @@ struct SessionOptions {
     std::string writableFolder;  // must be set
     // Missing pictures as boxes labelled with their file names.
     bool showNames = false;
+    // The record of events that dump() lists; a host that never dumps may
+    // keep none (its observer still sees each event as it happens).
+    bool keepEvents = true;
 };
 
 class GameSession {

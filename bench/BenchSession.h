@@ -28,9 +28,11 @@ struct BenchFolder {
 };
 
 inline std::unique_ptr<GameSession> launchAt(const BenchFolder& folder, uint64_t seed,
-                                             engine::Size size = {1024, 768}) {
+                                             engine::Size size = {1024, 768},
+                                             bool keepEvents = true) {
     SessionOptions options;
     options.frameSize = size;
+    options.keepEvents = keepEvents;
     options.seed = seed;
     options.writableFolder = folder.path;
     auto session = std::make_unique<GameSession>(options);

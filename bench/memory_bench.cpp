@@ -5,7 +5,12 @@
 // texture cache's bytes and pictures, the running scene's nodes and the
 // event log's length.
 //
-//   zestora-memory-bench [--seed N] [--days N]
+//   zestora-memory-bench [--seed N] [--days N] [--keep-events]
+//
+// The session keeps no record of events, as the player does without --dump
+// (the observer still sees them); --keep-events keeps it whole, as the
+// headless runner does for its dump (about 0.6 kB per event, some 250
+// events a day).
 //
 // Goals: peak at most 64 MB over the five days; the heap at the end of
 // day 5 at most 1.05 times that at the end of day 1.
@@ -129,14 +134,18 @@ Reading read(GameSession& session, const std::string& label) {
 int main(int argc, char** argv) {
     uint64_t seed = 0;
     int days = 5;
+    bool keepEvents = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--seed" && i + 1 < argc) {
             seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (option == "--days" && i + 1 < argc) {
             days = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--keep-events") {
+            keepEvents = true;
         } else {
-            std::fprintf(stderr, "usage: zestora-memory-bench [--seed N] [--days N]\n");
+            std::fprintf(stderr,
+                         "usage: zestora-memory-bench [--seed N] [--days N] [--keep-events]\n");
             return 2;
         }
     }
@@ -148,11 +157,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("memory over %d played days, seed %llu, 1024x768, texture budget %.0f MB\n", days,
-                static_cast<unsigned long long>(seed),
-                megabytes(static_cast<double>(engine::TextureCache::kDefaultBudgetBytes)));
+    std::printf(
+        "memory over %d played days, seed %llu, 1024x768, texture budget %.0f MB, events %s\n",
+        days, static_cast<unsigned long long>(seed),
+        megabytes(static_cast<double>(engine::TextureCache::kDefaultBudgetBytes)),
+        keepEvents ? "kept" : "not kept");
     BenchFolder folder;
-    auto session = launchAt(folder, seed);
+    auto session = launchAt(folder, seed, {1024, 768}, keepEvents);
     kit::DaySolver day(*session);
     read(*session, "launched");
     std::vector<Reading> ends;

@@ -12,6 +12,10 @@ void EventLog::record(const std::string& kind, Json::Object fields) {
     for (auto& field : fields)
         members.push_back(std::move(field));
 
+    if (!keeping_) {
+        if (observer_) observer_(Json(std::move(members)));
+        return;
+    }
     if (!observer_) {
         events_.emplace_back(std::move(members));
         return;

@@ -22,9 +22,18 @@ class EventLog {
     // Appends {"t": time, "kind": kind, <fields in their order>}.
     void record(const std::string& kind, Json::Object fields = {});
 
+    // Empty while events are not kept.
     const std::vector<Json>& events() const { return events_; }
     std::vector<Json> ofKind(const std::string& kind) const;
     void clear() { events_.clear(); }
+
+    // Whether recorded events are kept for events() (they are by default).
+    // A host that never reads them back keeps none, so a long session does
+    // not grow by its record; the observer still sees every event.
+    void setKeeping(bool keep) {
+        keeping_ = keep;
+        if (!keep) events_ = {};
+    }
 
     // Called after each record with the new event (the desktop player shows
     // notices from it); may be empty. The observer may itself record.
@@ -33,6 +42,7 @@ class EventLog {
   private:
     double time_ = 0;
     std::vector<Json> events_;
+    bool keeping_ = true;
     std::function<void(const Json&)> observer_;
 };
 

@@ -260,6 +260,9 @@ int play(PlayerOptions options) {
                         parent.string());
         }
     }
+    // Only a dump reads the record of events back: without one, hours of
+    // play do not pile it up.
+    options.session.keepEvents = !options.dumpPath.empty();
 
     if (record.is_open()) {
         record << "# Recorded by zestora " << ZESTORA_VERSION << "; replay with\n#   "

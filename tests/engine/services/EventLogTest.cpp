@@ -62,5 +62,24 @@ TEST(EventLog, ObserverSeesEachEventAfterItIsStoredAndMayRecord) {
     EXPECT_EQ(seen.size(), 101u);
 }
 
+// A log that keeps nothing still shows every event to its observer whole.
+TEST(EventLog, ALogThatKeepsNothingStillShowsEachEvent) {
+    EventLog log;
+    log.record("exit");
+    log.setKeeping(false);
+    EXPECT_TRUE(log.events().empty());
+    std::vector<std::string> seen;
+    log.setObserver([&](const Json& event) { seen.push_back(event.dump()); });
+    log.setTime(2);
+    log.record("url", {{"address", "https://example.org"}});
+    EXPECT_TRUE(log.events().empty());
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::string>{R"({"t": 2, "kind": "url", "address": "https://example.org"})"}));
+    log.setKeeping(true);
+    log.record("exit");
+    EXPECT_EQ(log.events().size(), 1u);
+}
+
 }  // namespace
 }  // namespace engine
