@@ -11,6 +11,8 @@
 
 namespace engine {
 
+constexpr unsigned kLargestGlyphSide = 4096;
+
 // A decoded colour bitmap: premultiplied RGBA as FreeType gives it.
 struct EmojiFont::Glyph {
     int width = 0;
@@ -80,8 +82,10 @@ const EmojiFont::Glyph* EmojiFont::glyph(char32_t codePoint) const {
     if (index == 0) return nullptr;
     if (FT_Load_Glyph(state.face, index, FT_LOAD_COLOR) != 0) return nullptr;
     const FT_Bitmap& bitmap = state.face->glyph->bitmap;
+    // A colour strike is a few hundred pixels a side; the resampling's whole
+    // number sums are exact up to far beyond kLargestGlyphSide.
     if (bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 || bitmap.rows == 0 ||
-        bitmap.pitch <= 0)
+        bitmap.pitch <= 0 || bitmap.width > kLargestGlyphSide || bitmap.rows > kLargestGlyphSide)
         return nullptr;
     auto glyph = std::make_unique<Glyph>();
     glyph->width = static_cast<int>(bitmap.width);
@@ -189,18 +193,23 @@ uint32_t averagePixel(const uint32_t* source, int sourceWidth, const Spans& xs, 
     return finishPixel(channel(0), channel(1), channel(2), channel(3));
 }
 
-// value / divisor rounded to the nearest (0..255), given 1 / divisor; false
-// when it lies exactly on a half. Anywhere else the quotient is at least
-// 1 / (2 divisor) from a half, far beyond the error of the multiplication.
+// value / divisor rounded to the nearest (0..255), for value at most 255
+// divisor; false when it lies exactly on a half. The nearest is
+// floor((2 value + divisor) / (2 divisor)), on a half exactly when that
+// division leaves nothing; the division is a multiplication by the rounded
+// up reciprocal 2^64 / (2 divisor), exact for every numerator below
+// 2^64 / (2 divisor) (far above 511 divisor for any glyph).
 struct Quotient {
     uint64_t divisor;
-    double inverse;
+    uint64_t twice;
+    uint64_t reciprocal;
+    explicit Quotient(uint64_t d)
+        : divisor(d), twice(2 * d), reciprocal(~uint64_t(0) / twice + 1) {}
     bool round(uint64_t value, uint32_t& out) const {
-        const uint64_t nearest = static_cast<uint64_t>(static_cast<double>(value) * inverse + 0.5);
-        const uint64_t twice = 2 * value;
-        if (twice == (2 * nearest + 1) * divisor ||
-            (nearest > 0 && twice == (2 * nearest - 1) * divisor))
-            return false;
+        const uint64_t numerator = 2 * value + divisor;
+        const uint64_t nearest =
+            static_cast<uint64_t>((static_cast<unsigned __int128>(numerator) * reciprocal) >> 64);
+        if (nearest * twice == numerator) return false;
         out = static_cast<uint32_t>(std::min<uint64_t>(nearest, 255));
         return true;
     }
@@ -239,9 +248,8 @@ bool EmojiFont::drawInto(char32_t codePoint, Image& image, int left, int top, in
     top += (height - fitHeight) / 2;
     const Spans xs = spansOf(fitWidth, sourceWidth);
     const Spans ys = spansOf(fitHeight, sourceHeight);
-    const Quotient alongRow{uint64_t(sourceWidth), 1.0 / sourceWidth};
-    const Quotient whole{uint64_t(sourceWidth) * uint64_t(sourceHeight),
-                         1.0 / (static_cast<double>(sourceWidth) * sourceHeight)};
+    const Quotient alongRow{uint64_t(sourceWidth)};
+    const Quotient whole{uint64_t(sourceWidth) * uint64_t(sourceHeight)};
 
     // Separable, in whole numbers: each source row is first summed along x
     // into the target's columns (kept for the target rows that cover it),
