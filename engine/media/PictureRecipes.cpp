@@ -19,6 +19,7 @@
 #include <numbers>
 
 #include "engine/media/EmojiFont.h"
+#include "engine/media/Placeholders.h"
 #include "engine/media/TinyFont.h"
 
 namespace engine {
@@ -453,7 +454,7 @@ void fillField(Image& image, const Field& field, const Shade& shade, Bounds boun
             }
             const int end = reach >= x1 - x ? x1 : x + 1 + static_cast<int>(reach);
             if (d < 0 && color.a == 255) {
-                std::fill(row + x, row + end, solid);
+                fillPixels(row + x, size_t(end - x), solid);
             } else if (d < 0 && color.a != 0) {
                 for (int i = x; i < end; ++i) {
                     if (row[i] != lastUnder) {
@@ -692,7 +693,7 @@ void drawScene(Image& image, std::string_view kind, Color4B base) {
                                       static_cast<double>(y) / std::max(1, horizon))
                                 : mix(base, darker(base, 0.25),
                                       static_cast<double>(y - horizon) / std::max(1, h - horizon));
-            std::fill(image.row(y), image.row(y) + w, packPixel(color));
+            fillPixels(image.row(y), size_t(w), packPixel(color));
         }
         const double unit = std::min(w, h);
         for (P cloud : {P{0.2, 0.18}, P{0.7, 0.12}}) {
@@ -726,7 +727,7 @@ void drawScene(Image& image, std::string_view kind, Color4B base) {
                     ? lighter(wood, 0.3)
                     : mix(wood, darker(wood, 0.35),
                           static_cast<double>(y - floorTop) / std::max(1, h - floorTop));
-            std::fill(image.row(y), image.row(y) + w, packPixel(color));
+            fillPixels(image.row(y), size_t(w), packPixel(color));
         }
         return;
     }
@@ -829,9 +830,9 @@ Image PictureBook::drawMatch(const PictureRecipes::Match& match, int width, int 
         Image tile(width, height);
         tile.fill(darker(recipe.color, 0.25));
         const int rim = std::max(1, std::min(width, height) / 40);
-        for (int y = rim; y < height - rim; ++y)
-            std::fill(tile.row(y) + rim, tile.row(y) + width - rim,
-                      packPixel(lighter(recipe.color, 0.2)));
+        for (int y = rim; y < height - rim && width > 2 * rim; ++y)
+            fillPixels(tile.row(y) + rim, size_t(width - 2 * rim),
+                       packPixel(lighter(recipe.color, 0.2)));
         for (int y = 0; y < height; ++y) {
             uint32_t* row = tile.row(y);
             const uint32_t* over = image.row(y);

@@ -68,7 +68,15 @@ void Image::setPixel(int x, int y, Color4B straightColor) {
 }
 
 void Image::fill(Color4B straightColor) {
-    std::fill(pixels_.begin(), pixels_.end(), packPixel(premultiply(straightColor)));
+    // A block at a time: several times faster than std::fill's one pixel.
+    constexpr size_t kBlock = 64;
+    uint32_t block[kBlock];
+    std::fill(block, block + kBlock, packPixel(premultiply(straightColor)));
+    const size_t count = pixels_.size();
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        std::memcpy(pixels_.data() + i, block, sizeof block);
+    std::fill(pixels_.begin() + std::ptrdiff_t(i), pixels_.end(), block[0]);
     opacity_ = (straightColor.a == 255 && !empty()) ? Opacity::Opaque : Opacity::Translucent;
 }
 

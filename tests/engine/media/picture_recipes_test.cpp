@@ -309,6 +309,24 @@ TEST(PictureRecipes, PicturesKeepTheManifestSizeAndAreDeterministic) {
     }
 }
 
+// A picture scaled down to a few pixels still draws inside its box, in every
+// style (a one-pixel-wide card once ran past its rows).
+TEST(PictureRecipes, EveryRecipeDrawsAtTheSmallestSizes) {
+    PictureBook pictures(projectRecipes());
+    for (const engine::PictureRecipe& recipe : projectRecipes().recipes()) {
+        std::string name = recipe.pattern;
+        if (size_t at = name.find("%d"); at != std::string::npos) name.replace(at, 2, "2");
+        for (int width = 1; width <= 4; ++width)
+            for (int height = 1; height <= 6; ++height) {
+                Image image = pictures.draw(name, width, height);
+                ASSERT_EQ(image.width(), width) << name;
+                ASSERT_EQ(image.height(), height) << name;
+            }
+    }
+    Image card = pictures.draw("TV_BigToy1.png", 1, 5);
+    EXPECT_TRUE(card.isOpaque());
+}
+
 TEST(PictureRecipes, ARealFileStillWinsOverItsRecipe) {
     kit::TempFolder pack;
     std::filesystem::create_directories(pack.path() + "/Resources");
