@@ -82,9 +82,18 @@ void Image::fill(Color4B straightColor) {
 
 bool Image::isOpaque() const {
     if (opacity_ == Opacity::Unknown) {
+        // A block at a time, stopping at the first block that holds a pixel
+        // that is not opaque: a translucent picture mostly shows one early.
+        constexpr size_t kBlock = 64;
+        const uint32_t* p = pixels_.data();
+        const size_t count = pixels_.size();
         uint32_t all = empty() ? 0 : 0xFFFFFFFFu;
-        for (uint32_t p : pixels_)
-            all &= p;
+        size_t i = 0;
+        for (; i + kBlock <= count && (all >> 24) == 255; i += kBlock)
+            for (size_t j = 0; j < kBlock; ++j)
+                all &= p[i + j];
+        for (; i < count && (all >> 24) == 255; ++i)
+            all &= p[i];
         opacity_ = (all >> 24) == 255 ? Opacity::Opaque : Opacity::Translucent;
     }
     return opacity_ == Opacity::Opaque;

@@ -54,6 +54,18 @@ TEST(ImageBuffer, FillStoresPremultipliedAndReadsBackStraight) {
     EXPECT_TRUE(Image(-3, 5).empty());
 }
 
+// The opacity check looks at every pixel wherever the one translucent pixel
+// lies: first, in a middle block, in the short last stretch.
+TEST(ImageBuffer, OneTranslucentPixelAnywhereMakesTheImageTranslucent) {
+    for (size_t at : {size_t(0), size_t(63), size_t(64), size_t(130), size_t(299)}) {
+        Image image(100, 3);
+        image.fill({1, 2, 3, 255});
+        ASSERT_TRUE(image.isOpaque());
+        image.data()[at] = packPixel({1, 2, 3, 254});
+        EXPECT_FALSE(image.isOpaque()) << at;
+    }
+}
+
 Image testPattern(int width, int height) {
     Image image(width, height);
     for (int y = 0; y < height; ++y) {
