@@ -363,8 +363,8 @@ void appendChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* dat
 }
 
 // Straight RGBA bytes of one row of premultiplied pixels; readBack (when
-// given) gets the pixels that decoding those bytes gives (premultiplied
-// again: a translucent pixel may come back a little different).
+// given) gets the pixels that decoding those bytes gives: premultiplied
+// again, which is the same pixel unless its colour exceeded its alpha.
 void straightRow(const uint32_t* source, size_t width, uint8_t* out, uint32_t* readBack) {
     for (size_t x = 0; x < width; ++x) {
         const uint32_t p = source[x];
