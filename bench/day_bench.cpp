@@ -26,7 +26,12 @@ uint64_t solvableSeed() {
     return 0;
 }
 
-// Goal: at least 2,000 game seconds per wall second on one core.
+// Goal: at least 5,000 game seconds per second of one core (the floor that
+// must never be lost: 2,000). Nothing is drawn, so the only pictures made are
+// those the sale board's saved picture shows.
+constexpr double kGoalTimesRealTime = 5000;
+constexpr double kFloorTimesRealTime = 2000;
+
 void BM_WholeSolvedDay(benchmark::State& state) {
     static const uint64_t seed = solvableSeed();
     if (!seed) {
@@ -51,6 +56,8 @@ void BM_WholeSolvedDay(benchmark::State& state) {
     }
     state.counters["game_seconds_per_second"] =
         benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+    state.counters["goal"] = kGoalTimesRealTime;
+    state.counters["floor"] = kFloorTimesRealTime;
     state.SetLabel("seed " + std::to_string(seed) + ", 1024x768");
 }
 BENCHMARK(BM_WholeSolvedDay)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,7 @@
 #include <numbers>
 
 #include "engine/media/EmojiFont.h"
+#include "engine/media/Placeholders.h"
 #include "engine/media/TinyFont.h"
 
 namespace engine {
@@ -382,18 +383,29 @@ Color4B darker(Color4B c, double t) {
     return mix(c, {0, 0, 0, c.a}, t);
 }
 
-// Source-over of a straight colour at the given coverage onto premultiplied
-// pixels.
-void blend(uint32_t& pixel, Color4B color, double coverage) {
-    const uint32_t alpha = static_cast<uint32_t>(std::lround(color.a * coverage));
-    if (alpha == 0) return;
+// std::lround for 0 <= v < 2^31 without the library call: the fraction
+// v - floor(v) is exact in floating point, so this rounds halves up as
+// lround does.
+uint32_t roundHalfUp(double v) {
+    const uint32_t whole = static_cast<uint32_t>(v);
+    return whole + (v - whole >= 0.5 ? 1u : 0u);
+}
+
+// Source-over of a straight colour at the given alpha (its own alpha times
+// the coverage, 0..255) onto one premultiplied pixel.
+uint32_t blendPixel(uint32_t pixel, Color4B color, uint32_t alpha) {
     Color4B dst = unpackPixel(pixel);
     const uint32_t keep = 255 - alpha;
     auto channel = [&](uint8_t src, uint8_t d) {
         return static_cast<uint8_t>(divideBy255(src * alpha) + divideBy255(d * keep));
     };
-    pixel = packPixel({channel(color.r, dst.r), channel(color.g, dst.g), channel(color.b, dst.b),
-                       static_cast<uint8_t>(alpha + divideBy255(dst.a * keep))});
+    return packPixel({channel(color.r, dst.r), channel(color.g, dst.g), channel(color.b, dst.b),
+                      static_cast<uint8_t>(alpha + divideBy255(dst.a * keep))});
+}
+
+void blend(uint32_t& pixel, Color4B color, double coverage) {
+    const uint32_t alpha = roundHalfUp(color.a * coverage);
+    if (alpha != 0) pixel = blendPixel(pixel, color, alpha);
 }
 
 // Pixels [x0, x1) x [y0, y1) that a shape may touch.
@@ -409,8 +421,17 @@ Bounds around(P centre, double radius) {
 
 // Fills where field(p) < 0, the edge softened over one pixel; shade(y)
 // gives the colour of each row.
+//
+// Every field here is a distance (or a bound made of distances by min, max,
+// offsets and uniform scaling), so it changes by at most one per pixel: a
+// pixel at distance d from the edge vouches for the |d| - 0.5 pixels after
+// it along the row, which are then all covered or all clear. Only pixels
+// near an edge evaluate the field; the rest are filled (or passed) as runs,
+// with the same pixels as evaluating everywhere.
 template <typename Field, typename Shade>
 void fillField(Image& image, const Field& field, const Shade& shade, Bounds bounds = {}) {
+    // Keeps a run's far end clear of the rounding in a field's arithmetic.
+    constexpr double slack = 1e-6;
     const int x0 = std::max(0, bounds.x0), x1 = std::min(image.width(), bounds.x1);
     const int y0 = std::max(0, bounds.y0), y1 = std::min(image.height(), bounds.y1);
     for (int y = y0; y < y1; ++y) {
@@ -418,12 +439,35 @@ void fillField(Image& image, const Field& field, const Shade& shade, Bounds boun
         // Opaque colours are stored as they are (premultiplied is the same).
         const uint32_t solid = packPixel(color);
         uint32_t* row = image.row(y);
-        for (int x = x0; x < x1; ++x) {
-            double coverage = std::clamp(0.5 - field(P{x + 0.5, y + 0.5}), 0.0, 1.0);
-            if (coverage >= 1 && color.a == 255)
-                row[x] = solid;
-            else if (coverage > 0)
-                blend(row[x], color, coverage);
+        // A translucent run blends onto mostly equal pixels: the last result
+        // is kept.
+        uint32_t lastUnder = 0, lastOver = color.a == 0 ? 0 : blendPixel(0, color, color.a);
+        int x = x0;
+        while (x < x1) {
+            const double d = field(P{x + 0.5, y + 0.5});
+            const double reach = std::abs(d) - 0.5 - slack;
+            if (!(reach >= 0)) {  // near the edge (or not a number)
+                double coverage = std::clamp(0.5 - d, 0.0, 1.0);
+                if (coverage >= 1 && color.a == 255)
+                    row[x] = solid;
+                else if (coverage > 0)
+                    blend(row[x], color, coverage);
+                ++x;
+                continue;
+            }
+            const int end = reach >= x1 - x ? x1 : x + 1 + static_cast<int>(reach);
+            if (d < 0 && color.a == 255) {
+                fillPixels(row + x, size_t(end - x), solid);
+            } else if (d < 0 && color.a != 0) {
+                for (int i = x; i < end; ++i) {
+                    if (row[i] != lastUnder) {
+                        lastUnder = row[i];
+                        lastOver = blendPixel(lastUnder, color, color.a);
+                    }
+                    row[i] = lastOver;
+                }
+            }
+            x = end;
         }
     }
 }
@@ -652,7 +696,7 @@ void drawScene(Image& image, std::string_view kind, Color4B base) {
                                       static_cast<double>(y) / std::max(1, horizon))
                                 : mix(base, darker(base, 0.25),
                                       static_cast<double>(y - horizon) / std::max(1, h - horizon));
-            std::fill(image.row(y), image.row(y) + w, packPixel(color));
+            fillPixels(image.row(y), size_t(w), packPixel(color));
         }
         const double unit = std::min(w, h);
         for (P cloud : {P{0.2, 0.18}, P{0.7, 0.12}}) {
@@ -686,7 +730,7 @@ void drawScene(Image& image, std::string_view kind, Color4B base) {
                     ? lighter(wood, 0.3)
                     : mix(wood, darker(wood, 0.35),
                           static_cast<double>(y - floorTop) / std::max(1, h - floorTop));
-            std::fill(image.row(y), image.row(y) + w, packPixel(color));
+            fillPixels(image.row(y), size_t(w), packPixel(color));
         }
         return;
     }
@@ -760,14 +804,10 @@ bool PictureBook::hasEmojiFont() const {
 Image PictureBook::drawEmoji(char32_t codePoint, int number, int width, int height) const {
     const int margin = std::max(0, std::min(width, height) / 16);
     if (const EmojiFont* font = emojiFont()) {
-        if (auto glyph = font->draw(codePoint, width - 2 * margin, height - 2 * margin)) {
-            if (margin == 0) return std::move(*glyph);
-            Image image(width, height);
-            for (int y = 0; y < glyph->height(); ++y)
-                std::copy(glyph->row(y), glyph->row(y) + glyph->width(),
-                          image.row(y + margin) + margin);
+        Image image(width, height);
+        if (font->drawInto(codePoint, image, margin, margin, width - 2 * margin,
+                           height - 2 * margin))
             return image;
-        }
     }
     return drawNumberedKind(number, width, height);
 }
@@ -793,9 +833,9 @@ Image PictureBook::drawMatch(const PictureRecipes::Match& match, int width, int 
         Image tile(width, height);
         tile.fill(darker(recipe.color, 0.25));
         const int rim = std::max(1, std::min(width, height) / 40);
-        for (int y = rim; y < height - rim; ++y)
-            std::fill(tile.row(y) + rim, tile.row(y) + width - rim,
-                      packPixel(lighter(recipe.color, 0.2)));
+        for (int y = rim; y < height - rim && width > 2 * rim; ++y)
+            fillPixels(tile.row(y) + rim, size_t(width - 2 * rim),
+                       packPixel(lighter(recipe.color, 0.2)));
         for (int y = 0; y < height; ++y) {
             uint32_t* row = tile.row(y);
             const uint32_t* over = image.row(y);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -405,10 +406,20 @@ void fillRect(Image& image, int left, int top, int width, int height, Color4B co
     if (x0 >= x1 || y0 >= y1) return;
     const uint32_t packed = packPixel(color);  // opaque: premultiplied as it is
     for (int y = y0; y < y1; ++y)
-        std::fill(image.row(y) + x0, image.row(y) + x1, packed);
+        fillPixels(image.row(y) + x0, size_t(x1 - x0), packed);
 }
 
 }  // namespace
+
+void fillPixels(uint32_t* first, size_t count, uint32_t pixel) {
+    constexpr size_t kBlock = 64;
+    uint32_t block[kBlock];
+    std::fill(block, block + kBlock, pixel);
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        std::memcpy(first + i, block, sizeof block);
+    std::fill(first + i, first + count, pixel);
+}
 
 Size placeholderImageSize(Size size) {
     return {static_cast<float>(pixelCount(size.width, 1)),
@@ -426,10 +437,19 @@ Image makePlaceholderImage(const std::string& name, Size size, float pixelScale)
     const double value = 0.70 + 0.25 * unitFraction(hash << 40);
     const Color4B face = colorFromHsv(hueOfName(name), saturation, value);
 
+    // The face, then the border round it: every pixel written once.
     Image image(width, height);
-    image.fill(darker(face));
     const int border = std::max(1, static_cast<int>(std::lround(2 * pixelScale)));
-    fillRect(image, border, border, width - 2 * border, height - 2 * border, face);
+    const int faceWidth = width - 2 * border, faceHeight = height - 2 * border;
+    if (faceWidth > 0 && faceHeight > 0) {
+        image.fill(face);
+        fillRect(image, 0, 0, width, border, darker(face));
+        fillRect(image, 0, height - border, width, border, darker(face));
+        fillRect(image, 0, border, border, faceHeight, darker(face));
+        fillRect(image, width - border, border, border, faceHeight, darker(face));
+    } else {
+        image.fill(darker(face));
+    }
 
     // The label keeps one more border width clear of the frame.
     const int areaWidth = width - 4 * border;

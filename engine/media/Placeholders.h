@@ -12,6 +12,7 @@
 // short tone. Both are deterministic: the same name always gives the same
 // bytes, so screenshots and event logs stay reproducible.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -93,6 +94,9 @@ Image makePlaceholderImage(const std::string& name, Size size, float pixelScale 
 // The width and height in pixels that makePlaceholderImage gives at a pixel
 // scale of 1, without drawing it.
 Size placeholderImageSize(Size size);
+// count copies of one packed pixel from first on, as std::fill stores them
+// but a block at a time (several times faster than one pixel at a time).
+void fillPixels(uint32_t* first, size_t count, uint32_t pixel);
 
 // A sine tone as 16-bit mono PCM WAV bytes: a frequency derived from the name
 // (a semitone between 220 and 880 Hz), short fades at both ends so that it

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -67,15 +68,32 @@ void Image::setPixel(int x, int y, Color4B straightColor) {
 }
 
 void Image::fill(Color4B straightColor) {
-    std::fill(pixels_.begin(), pixels_.end(), packPixel(premultiply(straightColor)));
+    // A block at a time: several times faster than std::fill's one pixel.
+    constexpr size_t kBlock = 64;
+    uint32_t block[kBlock];
+    std::fill(block, block + kBlock, packPixel(premultiply(straightColor)));
+    const size_t count = pixels_.size();
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        std::memcpy(pixels_.data() + i, block, sizeof block);
+    std::fill(pixels_.begin() + std::ptrdiff_t(i), pixels_.end(), block[0]);
     opacity_ = (straightColor.a == 255 && !empty()) ? Opacity::Opaque : Opacity::Translucent;
 }
 
 bool Image::isOpaque() const {
     if (opacity_ == Opacity::Unknown) {
+        // A block at a time, stopping at the first block that holds a pixel
+        // that is not opaque: a translucent picture mostly shows one early.
+        constexpr size_t kBlock = 64;
+        const uint32_t* p = pixels_.data();
+        const size_t count = pixels_.size();
         uint32_t all = empty() ? 0 : 0xFFFFFFFFu;
-        for (uint32_t p : pixels_)
-            all &= p;
+        size_t i = 0;
+        for (; i + kBlock <= count && (all >> 24) == 255; i += kBlock)
+            for (size_t j = 0; j < kBlock; ++j)
+                all &= p[i + j];
+        for (; i < count && (all >> 24) == 255; ++i)
+            all &= p[i];
         opacity_ = (all >> 24) == 255 ? Opacity::Opaque : Opacity::Translucent;
     }
     return opacity_ == Opacity::Opaque;
@@ -298,6 +316,22 @@ std::optional<Image> decodeImage(const uint8_t* bytes, size_t size) {
     return std::nullopt;
 }
 
+namespace {
+
+// The picture saved last, as its file reads back: a picture is often shown
+// right after it is saved (and again later), and decoding the file would
+// give these same pixels. Used only while the file still holds these bytes.
+struct SavedPicture {
+    std::string path;
+    std::vector<uint8_t> bytes;
+    Image image;
+};
+
+std::mutex savedPictureMutex;
+SavedPicture savedPicture;
+
+}  // namespace
+
 std::optional<Image> loadImageFile(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
@@ -308,6 +342,10 @@ std::optional<Image> loadImageFile(const std::string& path) {
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
     file.seekg(0);
     if (!file.read(reinterpret_cast<char*>(bytes.data()), length)) return std::nullopt;
+    {
+        std::lock_guard lock(savedPictureMutex);
+        if (path == savedPicture.path && bytes == savedPicture.bytes) return savedPicture.image;
+    }
     return decodeImage(bytes.data(), bytes.size());
 }
 
@@ -324,82 +362,34 @@ void appendChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* dat
     appendBigEndian32(out, uint32_t(crc));
 }
 
-uint8_t paethPredictor(int left, int up, int upLeft) {
-    int estimate = left + up - upLeft;
-    int distanceLeft = std::abs(estimate - left);
-    int distanceUp = std::abs(estimate - up);
-    int distanceUpLeft = std::abs(estimate - upLeft);
-    if (distanceLeft <= distanceUp && distanceLeft <= distanceUpLeft) return uint8_t(left);
-    if (distanceUp <= distanceUpLeft) return uint8_t(up);
-    return uint8_t(upLeft);
-}
-
-// Applies PNG filter `type` to one row of bytes (4 bytes per pixel).
-void filterRow(int type, const uint8_t* current, const uint8_t* previous, size_t length,
-               uint8_t* out) {
-    for (size_t i = 0; i < length; ++i) {
-        int left = i >= 4 ? current[i - 4] : 0;
-        int up = previous ? previous[i] : 0;
-        int upLeft = (previous && i >= 4) ? previous[i - 4] : 0;
-        int predicted = 0;
-        switch (type) {
-            case 1:
-                predicted = left;
-                break;
-            case 2:
-                predicted = up;
-                break;
-            case 3:
-                predicted = (left + up) / 2;
-                break;
-            case 4:
-                predicted = paethPredictor(left, up, upLeft);
-                break;
-            default:
-                break;
+// Straight RGBA bytes of one row of premultiplied pixels; readBack (when
+// given) gets the pixels that decoding those bytes gives: premultiplied
+// again, which is the same pixel unless its colour exceeded its alpha.
+void straightRow(const uint32_t* source, size_t width, uint8_t* out, uint32_t* readBack) {
+    for (size_t x = 0; x < width; ++x) {
+        const uint32_t p = source[x];
+        const uint32_t a = p >> 24;
+        // Opaque pixels are their own straight colour, clear ones are all 0.
+        uint32_t straight = p, back = p;
+        if (a == 0) {
+            straight = back = 0;
+        } else if (a != 255) {
+            const Color4B c = unpremultiply(unpackPixel(p));
+            straight = packPixel(c);
+            back = packPixel(premultiply(c));
         }
-        out[i] = uint8_t(current[i] - predicted);
+        std::memcpy(out + x * 4, &straight, 4);  // R, G, B, A in memory order
+        if (readBack) readBack[x] = back;
     }
 }
 
-}  // namespace
-
-std::vector<uint8_t> encodePng(const Image& image) {
+// The PNG bytes, and (when readBack is given) the pixels they decode to.
+std::vector<uint8_t> encodePngReadBack(const Image& image, Image* readBack) {
     if (image.empty()) return {};
     const size_t width = size_t(image.width());
     const size_t height = size_t(image.height());
     const size_t rowBytes = width * 4;
-
-    std::vector<uint8_t> filtered;
-    filtered.reserve((rowBytes + 1) * height);
-    std::vector<uint8_t> current(rowBytes), previous(rowBytes), candidate(rowBytes);
-    for (size_t y = 0; y < height; ++y) {
-        const uint32_t* source = image.row(int(y));
-        for (size_t x = 0; x < width; ++x) {
-            Color4B c = unpremultiply(unpackPixel(source[x]));
-            uint8_t* p = &current[x * 4];
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-            p[3] = c.a;
-        }
-        // One filter for every row, not the best of five per row: "up" for
-        // all but the first (a frame repeats itself down the screen far more
-        // than along a row), which has no row above and takes "sub".
-        const int type = y > 0 ? 2 : 1;
-        filterRow(type, current.data(), y > 0 ? previous.data() : nullptr, rowBytes,
-                  candidate.data());
-        filtered.push_back(uint8_t(type));
-        filtered.insert(filtered.end(), candidate.begin(), candidate.end());
-        previous.swap(current);
-    }
-
-    uLongf compressedLength = compressBound(uLong(filtered.size()));
-    std::vector<uint8_t> compressed(compressedLength);
-    if (compress2(compressed.data(), &compressedLength, filtered.data(), uLong(filtered.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK) {
-        return {};
-    }
+    if (readBack) *readBack = Image(image.width(), image.height());
 
     std::vector<uint8_t> out(pngSignature.begin(), pngSignature.end());
     std::vector<uint8_t> header;
@@ -408,21 +398,87 @@ std::vector<uint8_t> encodePng(const Image& image) {
     // 8 bits per channel, colour type 6 (RGBA), deflate, filter method 0, no interlace.
     header.insert(header.end(), {8, 6, 0, 0, 0});
     appendChunk(out, "IHDR", header.data(), header.size());
-    appendChunk(out, "IDAT", compressed.data(), compressedLength);
+
+    // One IDAT chunk, compressed row by row as the rows are filtered. The
+    // fastest level: a screen's worth of pixels compresses several times
+    // faster than at the default level, for a file about a quarter larger.
+    const size_t idat = out.size();
+    appendBigEndian32(out, 0);  // the length, known at the end
+    out.insert(out.end(), {'I', 'D', 'A', 'T'});
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK) return {};
+    std::array<uint8_t, 1 << 16> chunk;
+    auto compress = [&](uint8_t* bytes, size_t length, int flush) {
+        stream.next_in = bytes;
+        stream.avail_in = uInt(length);
+        int status;
+        do {
+            stream.next_out = chunk.data();
+            stream.avail_out = uInt(chunk.size());
+            status = deflate(&stream, flush);
+            if (status == Z_STREAM_ERROR) return false;
+            out.insert(out.end(), chunk.data(), stream.next_out);
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        return true;
+    };
+
+    // One filter for every row, not the best of five per row: "up" for all
+    // but the first (a frame repeats itself down the screen far more than
+    // along a row), which has no row above and takes "sub".
+    std::vector<uint8_t> current(rowBytes), previous(rowBytes), filtered(rowBytes + 1);
+    bool ok = true;
+    for (size_t y = 0; y < height && ok; ++y) {
+        straightRow(image.row(int(y)), width, current.data(),
+                    readBack ? readBack->row(int(y)) : nullptr);
+        const uint8_t* now = current.data();
+        uint8_t* line = filtered.data();
+        if (y == 0) {
+            line[0] = 1;
+            for (size_t i = 0; i < rowBytes; ++i)
+                line[1 + i] = uint8_t(now[i] - (i >= 4 ? now[i - 4] : 0));
+        } else {
+            line[0] = 2;
+            const uint8_t* up = previous.data();
+            for (size_t i = 0; i < rowBytes; ++i)
+                line[1 + i] = uint8_t(now[i] - up[i]);
+        }
+        ok = compress(line, rowBytes + 1, Z_NO_FLUSH);
+        previous.swap(current);
+    }
+    ok = ok && compress(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+    if (!ok) return {};
+
+    const size_t length = out.size() - idat - 8;
+    if (length > 0x7FFFFFFFu) return {};
+    for (int i = 0; i < 4; ++i)
+        out[idat + size_t(i)] = uint8_t(length >> (24 - 8 * i));
+    uLong crc = crc32(0L, out.data() + idat + 4, uInt(length + 4));
+    appendBigEndian32(out, uint32_t(crc));
     appendChunk(out, "IEND", nullptr, 0);
     return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodePng(const Image& image) {
+    return encodePngReadBack(image, nullptr);
 }
 
 // --- saving -------------------------------------------------------------------
 
 bool savePng(const Image& image, const std::string& path) {
-    std::vector<uint8_t> bytes = encodePng(image);
-    if (bytes.empty() || path.empty()) return false;
+    if (image.empty() || path.empty()) return false;
     // Saving a picture never creates folders.
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     std::error_code error;
     if (!parent.empty() && !std::filesystem::is_directory(parent, error)) return false;
-    return FileSystem::writeFileAtomically(path, bytes);
+    Image readBack;
+    std::vector<uint8_t> bytes = encodePngReadBack(image, &readBack);
+    if (bytes.empty() || !FileSystem::writeFileAtomically(path, bytes)) return false;
+    std::lock_guard lock(savedPictureMutex);
+    savedPicture = {path, std::move(bytes), std::move(readBack)};
+    return true;
 }
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 
 #include "app/GameSession.h"
 #include "engine/Engine.h"
+#include "engine/media/EmojiFont.h"
 #include "engine/media/Placeholders.h"
 #include "engine/render/Texture.h"
 #include "engine/services/FileSystem.h"
@@ -193,6 +194,50 @@ std::string member(const std::string& pattern, int n) {
     return name;
 }
 
+// A kept glyph draws what a freshly decoded one draws, at any size and
+// into any box; the kept glyphs stay within their budget.
+TEST(EmojiFont, KeptGlyphsDrawTheSamePixelsWithinTheirBudget) {
+    const size_t budget = size_t(256) << 10;
+    auto kept = engine::EmojiFont::open(projectRecipes().emojiFontPath(), budget);
+    auto fresh = engine::EmojiFont::open(projectRecipes().emojiFontPath(), 0);
+    if (!kept || !fresh) GTEST_SKIP() << "no colour emoji font installed";
+    const char32_t emoji[] = {U'\U0001F34E', U'\U0001F9F8', U'\U0001F36A', U'\U0001F600'};
+    const int sizes[][2] = {{1, 1}, {7, 3}, {40, 40}, {33, 61}, {136, 136}, {301, 250}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (char32_t code : emoji) {
+            for (const auto& [w, h] : sizes) {
+                SCOPED_TRACE(testing::Message() << std::hex << uint32_t(code) << std::dec << " "
+                                                << w << "x" << h << " pass " << pass);
+                auto a = kept->draw(code, w, h);
+                auto b = fresh->draw(code, w, h);
+                ASSERT_TRUE(a && b);
+                EXPECT_EQ(pixels(*a), pixels(*b));
+                EXPECT_LE(kept->keptGlyphBytes(), budget);
+                // Into a cleared box of a larger picture: the box holds the
+                // same pixels, the rest is untouched.
+                Image framed(w + 5, h + 4);
+                framed.fill({9, 8, 7, 255});
+                Image cleared = framed;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        cleared.row(y + 3)[x + 2] = 0;
+                ASSERT_TRUE(kept->drawInto(code, cleared, 2, 3, w, h));
+                for (int y = 0; y < framed.height(); ++y)
+                    for (int x = 0; x < framed.width(); ++x) {
+                        bool inside = x >= 2 && x < 2 + w && y >= 3 && y < 3 + h;
+                        uint32_t want = inside ? a->row(y - 3)[x - 2] : framed.row(y)[x];
+                        ASSERT_EQ(cleared.row(y)[x], want) << x << "," << y;
+                    }
+            }
+        }
+    }
+    EXPECT_GT(kept->keptGlyphBytes(), 0u);
+    EXPECT_EQ(fresh->keptGlyphBytes(), 0u);
+    Image small(4, 4);
+    EXPECT_FALSE(kept->drawInto(emoji[0], small, 1, 1, 4, 4));  // the box does not fit
+    EXPECT_FALSE(kept->drawInto(U'a', small, 0, 0, 4, 4));      // no such colour glyph
+}
+
 // Checked with the font and without it (numbered shapes).
 class KindFamilies : public testing::TestWithParam<bool> {
   protected:
@@ -276,6 +321,24 @@ TEST(PictureRecipes, PicturesKeepTheManifestSizeAndAreDeterministic) {
         EXPECT_EQ(pixels(*a), pixels(*b));
         EXPECT_TRUE(hasInk(*a));
     }
+}
+
+// A picture scaled down to a few pixels still draws inside its box, in every
+// style (a one-pixel-wide card once ran past its rows).
+TEST(PictureRecipes, EveryRecipeDrawsAtTheSmallestSizes) {
+    PictureBook pictures(projectRecipes());
+    for (const engine::PictureRecipe& recipe : projectRecipes().recipes()) {
+        std::string name = recipe.pattern;
+        if (size_t at = name.find("%d"); at != std::string::npos) name.replace(at, 2, "2");
+        for (int width = 1; width <= 4; ++width)
+            for (int height = 1; height <= 6; ++height) {
+                Image image = pictures.draw(name, width, height);
+                ASSERT_EQ(image.width(), width) << name;
+                ASSERT_EQ(image.height(), height) << name;
+            }
+    }
+    Image card = pictures.draw("TV_BigToy1.png", 1, 5);
+    EXPECT_TRUE(card.isOpaque());
 }
 
 TEST(PictureRecipes, ARealFileStillWinsOverItsRecipe) {

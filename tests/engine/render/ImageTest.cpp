@@ -54,6 +54,18 @@ TEST(ImageBuffer, FillStoresPremultipliedAndReadsBackStraight) {
     EXPECT_TRUE(Image(-3, 5).empty());
 }
 
+// The opacity check looks at every pixel wherever the one translucent pixel
+// lies: first, in a middle block, in the short last stretch.
+TEST(ImageBuffer, OneTranslucentPixelAnywhereMakesTheImageTranslucent) {
+    for (size_t at : {size_t(0), size_t(63), size_t(64), size_t(130), size_t(299)}) {
+        Image image(100, 3);
+        image.fill({1, 2, 3, 255});
+        ASSERT_TRUE(image.isOpaque());
+        image.data()[at] = packPixel({1, 2, 3, 254});
+        EXPECT_FALSE(image.isOpaque()) << at;
+    }
+}
+
 Image testPattern(int width, int height) {
     Image image(width, height);
     for (int y = 0; y < height; ++y) {
@@ -238,6 +250,45 @@ TEST_F(ImageFileTest, SavedPngLoadsBackAndLeavesNoTemporaryFile) {
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(directory_))
         ++files;
     EXPECT_EQ(files, 1u);
+}
+
+// The picture saved last is read back from memory only while its file still
+// holds what was saved: the same pixels as decoding the file, even for a
+// pixel that is not validly premultiplied; a file changed since reads as it
+// now is.
+TEST_F(ImageFileTest, ThePictureSavedLastReadsBackAsItsFileDecodes) {
+    auto fileBytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+    };
+    auto overwrite = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    Image original = testPattern(37, 23);
+    original.data()[5] = packPixel({200, 10, 10, 100});  // colour above alpha
+    std::string path = (directory_ / "saved.png").string();
+    ASSERT_TRUE(savePng(original, path));
+    for (int read = 0; read < 2; ++read) {
+        std::optional<Image> loaded = loadImageFile(path);
+        ASSERT_TRUE(loaded.has_value());
+        std::vector<uint8_t> bytes = fileBytes(path);
+        std::optional<Image> decoded = decodeImage(bytes.data(), bytes.size());
+        ASSERT_TRUE(decoded.has_value());
+        expectSamePixels(*loaded, *decoded);
+    }
+
+    Image other = testPattern(6, 5);
+    overwrite(path, encodePng(other));
+    std::optional<Image> changed = loadImageFile(path);
+    ASSERT_TRUE(changed.has_value());
+    expectSamePixels(*changed, other);
+
+    ASSERT_TRUE(savePng(original, path));
+    std::vector<uint8_t> bytes = fileBytes(path);
+    bytes.resize(bytes.size() - 1);
+    overwrite(path, bytes);
+    EXPECT_FALSE(loadImageFile(path).has_value());
 }
 
 TEST_F(ImageFileTest, FailuresAreReportedAndKeepTheOldFile) {
