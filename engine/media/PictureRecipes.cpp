@@ -21,6 +21,7 @@
 #include "engine/media/EmojiFont.h"
 #include "engine/media/Placeholders.h"
 #include "engine/media/TinyFont.h"
+#include "engine/render/FontRenderer.h"
 
 namespace engine {
 
@@ -180,6 +181,9 @@ std::string readRecipe(const std::vector<std::string>& fields, PictureRecipe& re
     } else if (recipe.style == "scene") {
         if (args.size() != 2 || !oneOf(kScenes, args[0]) || !colorAt(1))
             return "scene takes floor, counter or outdoor and a colour";
+    } else if (recipe.style == "sign") {
+        if (args.size() != 2 || !colorAt(0) || args[1].empty() || args[1].size() > 24)
+            return "sign takes a colour and its words (1 to 24 characters)";
     } else {
         return "unknown style " + recipe.style;
     }
@@ -209,6 +213,11 @@ PictureRecipes PictureRecipes::parse(std::string_view text, std::vector<std::str
                 table.emojiFontPath_ = (*fields)[1];
             else
                 problem = "emoji-font takes one path";
+        } else if ((*fields)[0] == "sign-font") {
+            if (fields->size() == 2)
+                table.signFontPath_ = (*fields)[1];
+            else
+                problem = "sign-font takes one path";
         } else {
             PictureRecipe recipe;
             problem = readRecipe(*fields, recipe);
@@ -601,6 +610,25 @@ void drawButton(Image& image, Color4B base, std::string_view symbol) {
     fillField(image, symbolAt, Color4B{255, 255, 255, 255}, square);
 }
 
+// Premultiplied source-over of over onto image, its top left at (left, top);
+// what falls outside is cut.
+void blendOver(Image& image, const Image& over, int left, int top) {
+    for (int y = std::max(0, -top); y < over.height() && y + top < image.height(); ++y) {
+        uint32_t* row = image.row(y + top);
+        const uint32_t* source = over.row(y);
+        for (int x = std::max(0, -left); x < over.width() && x + left < image.width(); ++x) {
+            Color4B c = unpackPixel(source[x]);
+            if (c.a == 0) continue;
+            Color4B d = unpackPixel(row[x + left]);
+            const uint32_t keep = 255u - c.a;
+            row[x + left] = packPixel({static_cast<uint8_t>(c.r + divideBy255(d.r * keep)),
+                                       static_cast<uint8_t>(c.g + divideBy255(d.g * keep)),
+                                       static_cast<uint8_t>(c.b + divideBy255(d.b * keep)),
+                                       static_cast<uint8_t>(c.a + divideBy255(d.a * keep))});
+        }
+    }
+}
+
 // A keypad key: the button's body with its label (a digit or a short word
 // that the player reads, never a file name) in the pixel font.
 void drawKey(Image& image, Color4B base, std::string_view label) {
@@ -836,20 +864,7 @@ Image PictureBook::drawMatch(const PictureRecipes::Match& match, int width, int 
         for (int y = rim; y < height - rim && width > 2 * rim; ++y)
             fillPixels(tile.row(y) + rim, size_t(width - 2 * rim),
                        packPixel(lighter(recipe.color, 0.2)));
-        for (int y = 0; y < height; ++y) {
-            uint32_t* row = tile.row(y);
-            const uint32_t* over = image.row(y);
-            for (int x = 0; x < width; ++x) {
-                Color4B c = unpackPixel(over[x]);
-                if (c.a == 0) continue;
-                // Premultiplied source-over.
-                Color4B d = unpackPixel(row[x]);
-                const uint32_t keep = 255u - c.a;
-                row[x] = packPixel({static_cast<uint8_t>(c.r + divideBy255(d.r * keep)),
-                                    static_cast<uint8_t>(c.g + divideBy255(d.g * keep)),
-                                    static_cast<uint8_t>(c.b + divideBy255(d.b * keep)), 255});
-            }
-        }
+        blendOver(tile, image, 0, 0);
         return tile;
     }
     if (recipe.style == "silhouette" || recipe.style == "same") {
@@ -881,6 +896,9 @@ Image PictureBook::drawMatch(const PictureRecipes::Match& match, int width, int 
         const size_t labels = recipe.arguments.size() - 1;
         const size_t index = match.number == 0 ? 0 : static_cast<size_t>(match.number) - 1;
         drawKey(image, recipe.color, index < labels ? recipe.arguments[index + 1] : "");
+    } else if (recipe.style == "sign") {
+        drawShape(image, "board", recipe.color);
+        drawSignWords(image, recipe.color, recipe.arguments[1]);
     } else if (recipe.style == "button")
         drawButton(image, recipe.color, recipe.arguments[1]);
     else if (recipe.style == "scene")
@@ -888,6 +906,44 @@ Image PictureBook::drawMatch(const PictureRecipes::Match& match, int width, int 
     else
         drawShape(image, recipe.style, recipe.color);
     return image;
+}
+
+// A sign's words, white with a dark rim, as large as the board's face
+// takes them: in the sign font, or without it in the pixel font.
+void PictureBook::drawSignWords(Image& image, Color4B base, const std::string& words) const {
+    const int w = image.width(), h = image.height();
+    const double roomWidth = w * 0.78, roomHeight = h * 0.56;
+    if (!signFontTried_) {
+        signFontTried_ = true;
+        const std::string& path = recipes_.signFontPath();
+        std::error_code missing;
+        if (!path.empty() && std::filesystem::is_regular_file(path, missing))
+            signFonts_ = std::make_unique<FontLibrary>();
+        else
+            std::fprintf(stderr, "zestora: no sign font at \"%s\"; signs use the pixel font\n",
+                         path.c_str());
+    }
+    if (signFonts_) {
+        TextStyle style;
+        style.size = 100;
+        style.outlineWidth = 7;
+        style.outlineColor = darker(base, 0.55);
+        const Size measured = signFonts_->measureText(recipes_.signFontPath(), words, style);
+        if (measured.width > 0 && measured.height > 0) {
+            const float scale = static_cast<float>(
+                std::min(roomWidth / measured.width, roomHeight / measured.height));
+            Image text = signFonts_->renderText(recipes_.signFontPath(), words, style, scale);
+            blendOver(image, text, (w - text.width()) / 2, (h - text.height()) / 2);
+            return;
+        }
+    }
+    const int scale =
+        std::max(1, std::min(static_cast<int>(roomWidth) / std::max(1, tinyFontTextWidth(words, 1)),
+                             static_cast<int>(roomHeight) / tinyFontGlyphHeight));
+    const int left = (w - tinyFontTextWidth(words, scale)) / 2;
+    const int top = (h - tinyFontGlyphHeight * scale) / 2;
+    drawTinyFontText(image, left + scale, top + scale, words, scale, darker(base, 0.55));
+    drawTinyFontText(image, left, top, words, scale, Color4B{255, 255, 255, 255});
 }
 
 Image PictureBook::draw(const std::string& name, int width, int height) const {

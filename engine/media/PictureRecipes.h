@@ -13,14 +13,17 @@
 //   NAME same OTHER               OTHER's picture (same number) at NAME's size
 //   NAME panel|board|table|machine|disc|plain COLOUR
 //   NAME scene floor|counter|outdoor COLOUR
+//   NAME sign COLOUR WORDS        a board showing WORDS (the game's name)
 //   emoji-font PATH               the colour emoji font
+//   sign-font PATH                the font of the signs' words
 //
 // Colours are palette names (see the table in PictureRecipes.cpp) or
 // #rrggbb. A comment starts with '#' first on a line or with a '#' that
 // stands alone. A line that cannot be read is skipped with one message naming it.
 // Pictures are drawn at the size asked for and are deterministic; drawn
-// pictures carry no text (but a key's own label), so a flipped sprite never
-// shows mirrored writing.
+// pictures carry no text (but a key's own label and a sign's words, on
+// pictures that are never flipped), so a flipped sprite never shows
+// mirrored writing.
 
 #include <functional>
 #include <memory>
@@ -35,6 +38,7 @@
 namespace engine {
 
 class EmojiFont;
+class FontLibrary;
 
 struct PictureRecipe {
     std::string pattern;  // a name, or a name with one "%d"
@@ -60,11 +64,13 @@ class PictureRecipes {
     std::optional<Match> find(const std::string& name) const;
     bool has(const std::string& name) const { return find(name).has_value(); }
     const std::string& emojiFontPath() const { return emojiFontPath_; }
+    const std::string& signFontPath() const { return signFontPath_; }
     const std::vector<PictureRecipe>& recipes() const { return recipes_; }
 
   private:
     std::vector<PictureRecipe> recipes_;
     std::string emojiFontPath_;
+    std::string signFontPath_;
 };
 
 // The recipes with the emoji font they need, opened on the first emoji that
@@ -89,10 +95,13 @@ class PictureBook {
     Image drawMatch(const PictureRecipes::Match& match, int width, int height, int depth) const;
     Image drawEmoji(char32_t codePoint, int number, int width, int height) const;
     const EmojiFont* emojiFont() const;
+    void drawSignWords(Image& image, Color4B base, const std::string& words) const;
 
     PictureRecipes recipes_;
     mutable std::unique_ptr<EmojiFont> emoji_;
     mutable bool emojiTried_ = false;
+    mutable std::unique_ptr<FontLibrary> signFonts_;
+    mutable bool signFontTried_ = false;
 };
 
 }  // namespace engine

@@ -96,6 +96,30 @@ TEST(PictureRecipes, AColourMayCarryItsOpacity) {
     EXPECT_EQ(table.find("Solid.png")->recipe->color, (engine::Color4B{0x10, 0x20, 0x30, 0xff}));
 }
 
+// The game's name on its sign: in the sign font, or in the pixel font when
+// that font is missing, never a bare board; a sign needs its words.
+TEST(PictureRecipes, ASignShowsItsWordsWithOrWithoutItsFont) {
+    const std::string lines = "Board.png board yellow\nSign.png sign yellow Zestora\n";
+    std::vector<std::string> messages;
+    PictureBook withFont(PictureRecipes::parse(
+        "sign-font /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf\n" + lines +
+            "NoWords.png sign yellow\nTooLong.png sign yellow ABCDEFGHIJKLMNOPQRSTUVWXYZ\n",
+        &messages));
+    EXPECT_EQ(messages.size(), 2u);
+    PictureBook withoutFont(PictureRecipes::parse("sign-font /nonexistent/font.ttf\n" + lines));
+    const Image board = withFont.draw("Board.png", 400, 120);
+    const Image sign = withFont.draw("Sign.png", 400, 120);
+    const Image pixelSign = withoutFont.draw("Sign.png", 400, 120);
+    EXPECT_NE(pixels(sign), pixels(board));
+    EXPECT_NE(pixels(pixelSign), pixels(board));
+    EXPECT_NE(pixels(pixelSign), pixels(sign));
+    EXPECT_EQ(pixels(withFont.draw("Sign.png", 400, 120)), pixels(sign));
+    // The words sit on the board's face: its rim is the board's own.
+    for (int x = 0; x < 400; x += 7)
+        EXPECT_EQ(sign.pixel(x, 2), board.pixel(x, 2)) << x;
+    EXPECT_FALSE(withFont.has("NoWords.png"));
+}
+
 TEST(PictureRecipes, AnExactNameWinsOverItsFamilyAndAFamilyNeedsDigits) {
     PictureRecipes table = PictureRecipes::parse(
         "Item%d.png emoji 1F34E 1F34C\nItem2.png panel red\nItem%d_Top.png plain blue\n");
