@@ -215,7 +215,8 @@ void runPerNode(benchmark::State& state, int which, Caches caches, Body body) {
     }
 }
 
-void stepFrame(Director& director) {
+// Not inlined, so that a profiler can count what one frame costs.
+[[gnu::noinline]] void stepFrame(Director& director) {
     director.step(kFrame);
 }
 
@@ -230,14 +231,17 @@ void BM_SceneStepCold(benchmark::State& state) {
 BENCHMARK(BM_SceneStepCold)->Arg(1)->Arg(10)->Arg(100)->Iterations(kColdFrames);
 
 // The tree's visit into the draw list; the rasteriser is measured elsewhere.
+[[gnu::noinline]] void drawFrame(Director& director, RenderQueue& queue) {
+    director.getRunningScene()->visit(queue, queue.designToPixel());
+    benchmark::DoNotOptimize(queue.size());
+    queue.clear();
+    benchmark::ClobberMemory();
+}
+
 void drawFrames(benchmark::State& state, Caches caches) {
     RenderQueue queue;
     queue.setDesignToPixel(Affine{1, 0, 0, -1, 0, 768});
-    runPerNode(state, 1, caches, [&queue](Director& director) {
-        director.getRunningScene()->visit(queue, queue.designToPixel());
-        benchmark::DoNotOptimize(queue.size());
-        queue.clear();
-    });
+    runPerNode(state, 1, caches, [&queue](Director& director) { drawFrame(director, queue); });
 }
 
 void BM_SceneDraw(benchmark::State& state) {
