@@ -1,6 +1,6 @@
 // The frame step and the tree's drawing visit at 1x, 10x and 100x the node
 // count of the busiest scene the game shows (the store: 198 nodes, four
-// levels deep, about one node in nine with actions or schedules). The
+// levels deep, about one node in seven with actions or schedules). The
 // synthetic store has shelves of item sprites in mixed z-orders, items with
 // endless actions, shelves whose schedules start short actions on other
 // items (so nodes gain and lose timers) and a few per-frame schedules.
@@ -8,7 +8,8 @@
 // Goal: the cost per node at 10x at most 1.2 times, and at 100x at most
 // 1.5 times, the cost per node at 1x. Each size reports ns_per_node; the
 // larger ones also ratio_to_1x (against the 1x run just before them), and
-// every size the heap the tree holds (tree_kib).
+// every size the heap the tree holds (tree_kib) and the nodes with timers
+// (timer_nodes: the step visits only those, one node in seven at every size).
 //
 // Warm runs (the goal) step or draw frame after frame with nothing else in
 // between, so the 1x tree (about 100 KiB) stays in the core's own caches
@@ -149,6 +150,14 @@ struct Store {
     }
 };
 
+// Nodes with actions or schedules: the ones the frame step visits.
+int countTimerNodes(const Node& node) {
+    int count = node.hasTimers() ? 1 : 0;
+    for (auto& child : node.getChildren())
+        count += countTimerNodes(*child);
+    return count;
+}
+
 enum Caches { kWarm, kCold };
 
 // Reads a buffer twice the size of the last-level cache, so that nothing of
@@ -199,6 +208,7 @@ void runPerNode(benchmark::State& state, int which, Caches caches, Body body) {
     double perNode = *middle * 1e9 / (double(batch) * store.nodes);
     double meanPerNode = totalSeconds * 1e9 / (double(state.iterations()) * store.nodes);
     state.counters["nodes"] = store.nodes;
+    state.counters["timer_nodes"] = countTimerNodes(*director.getRunningScene());
     state.counters["tree_kib"] = double(store.heapBytes) / 1024;
     state.counters["ns_per_node"] = perNode;
     state.counters["ns_per_node_mean"] = meanPerNode;
