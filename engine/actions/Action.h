@@ -19,7 +19,7 @@ namespace engine {
 
 class Node;
 
-class Action : public std::enable_shared_from_this<Action> {
+class Action {
   public:
     virtual ~Action() = default;
 

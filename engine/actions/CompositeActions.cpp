@@ -23,7 +23,7 @@ std::vector<std::shared_ptr<Action>> single(std::shared_ptr<Action> action) {
 // --- children ------------------------------------------------------------------
 
 CompositeAction::CompositeAction(std::vector<std::shared_ptr<Action>> actions)
-    : actions_(withoutNulls(std::move(actions))), phases_(actions_.size(), Phase::NotStarted) {
+    : actions_(withoutNulls(std::move(actions))), phases_(actions_.size()) {
     durations_.reserve(actions_.size());
     for (auto& action : actions_)
         durations_.push_back(action->getDuration());
@@ -79,21 +79,21 @@ Sequence::Sequence(std::vector<std::shared_ptr<Action>> actions)
 
 void Sequence::startWithTarget(Node* target) {
     CompositeAction::startWithTarget(target);
-    current_ = 0;
+    moveTo(0);
 }
 
 float Sequence::step(float dt) {
     if (done_) return dt;
     const unsigned run = starts_;
     float remaining = usableTimeStep(dt);
-    while (current_ < actions_.size()) {
+    while (currentAction_) {
         if (phases_[current_] == Phase::NotStarted) startChild(current_);
         phases_[current_] = Phase::Running;
-        Action& child = *actions_[current_];
+        Action& child = *currentAction_;
         remaining = child.step(remaining);
         if (interrupted(run) || !child.isDone()) return 0;
         phases_[current_] = Phase::Ended;
-        ++current_;
+        moveTo(current_ + 1);
     }
     done_ = true;
     return remaining;
@@ -322,6 +322,7 @@ std::shared_ptr<RepeatForever> RepeatForever::create(std::shared_ptr<Action> act
 RepeatForever::RepeatForever(std::shared_ptr<Action> action)
     : CompositeAction(single(std::move(action))) {
     duration_ = -1;
+    if (!actions_.empty()) inner_ = actions_[0].get();
 }
 
 void RepeatForever::startWithTarget(Node* target) {
@@ -333,12 +334,12 @@ float RepeatForever::step(float dt) {
     if (done_) return dt;
     float remaining = usableTimeStep(dt);
     // Nothing to repeat: end rather than run without end doing nothing.
-    if (actions_.empty()) {
+    if (!inner_) {
         done_ = true;
         return remaining;
     }
     const unsigned run = starts_;
-    Action& inner = *actions_[0];
+    Action& inner = *inner_;
     while (true) {
         const float before = remaining;
         phases_[0] = Phase::Running;

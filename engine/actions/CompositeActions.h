@@ -17,6 +17,8 @@
 // point t of the whole, ending the children before it and putting the ones
 // after it back to their start.
 
+#include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -37,6 +39,28 @@ class CompositeAction : public Action {
 
   protected:
     enum class Phase : uint8_t { NotStarted, AtStart, Running, Ended };
+    // The children's phases. A few children (the common case) keep theirs
+    // inside the action, so that a step reads no further memory for them.
+    class Phases {
+      public:
+        explicit Phases(size_t count) { assign(count, Phase::NotStarted); }
+        void assign(size_t count, Phase phase) {
+            if (count > kInline) {
+                spilled_ = std::make_unique<Phase[]>(count);
+                std::fill_n(spilled_.get(), count, phase);
+            } else {
+                spilled_.reset();
+                inline_.fill(phase);
+            }
+        }
+        Phase& operator[](size_t i) { return spilled_ ? spilled_[i] : inline_[i]; }
+        Phase operator[](size_t i) const { return spilled_ ? spilled_[i] : inline_[i]; }
+
+      private:
+        static constexpr size_t kInline = 8;
+        std::array<Phase, kInline> inline_{};
+        std::unique_ptr<Phase[]> spilled_;
+    };
 
     // Null actions are dropped.
     explicit CompositeAction(std::vector<std::shared_ptr<Action>> actions);
@@ -45,12 +69,14 @@ class CompositeAction : public Action {
     bool interrupted(unsigned run) const { return done_ || run != starts_; }
     std::vector<std::shared_ptr<Action>> clonedActions() const;
 
+    // What a step reads comes first, next to the action's own state, so
+    // that a step of a big tree (not in the caches) reads few lines.
     std::vector<std::shared_ptr<Action>> actions_;
-    std::vector<double> durations_;
-    std::vector<Phase> phases_;
+    unsigned starts_ = 0;
     // Seconds; < 0 when a child is endless.
     float duration_ = 0;
-    unsigned starts_ = 0;
+    Phases phases_;
+    std::vector<double> durations_;
 };
 
 class Sequence : public CompositeAction {
@@ -70,10 +96,17 @@ class Sequence : public CompositeAction {
     std::shared_ptr<Action> reverse() const override;
 
   private:
+    void moveTo(size_t index) {
+        current_ = index;
+        currentAction_ = index < actions_.size() ? actions_[index].get() : nullptr;
+    }
+
+    // The child that runs, and (held in actions_) the action itself.
+    size_t current_ = 0;
+    Action* currentAction_ = nullptr;
     // Start time of each child, and the end of the last.
     std::vector<double> begins_;
     double total_ = 0;
-    size_t current_ = 0;
 };
 
 class Spawn : public CompositeAction {
@@ -125,6 +158,10 @@ class RepeatForever : public CompositeAction {
     float step(float dt) override;
     std::shared_ptr<Action> clone() const override;
     std::shared_ptr<Action> reverse() const override;
+
+  private:
+    // The repeated action (held in actions_); null when there is none.
+    Action* inner_ = nullptr;
 };
 
 }  // namespace engine

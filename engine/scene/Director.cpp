@@ -213,7 +213,10 @@ void Director::step(double dt) {
 
 void Director::render(Image& target) {
     Size size{static_cast<float>(target.width()), static_cast<float>(target.height())};
-    RenderQueue queue;
+    if (!frameQueue_) frameQueue_ = std::make_unique<RenderQueue>();
+    RenderQueue& queue = *frameQueue_;
+    queue.clear();
+    queue.setClip({});
     queue.setDesignToPixel(designToPixel(size));
     Scene* shown = outgoing_ ? outgoing_.get() : running_.get();
     if (shown) shown->visit(queue, queue.designToPixel());

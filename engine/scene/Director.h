@@ -141,6 +141,9 @@ class Director {
     Touch touch_;
     std::vector<std::shared_ptr<TouchListener>> claimed_;
 
+    // The draw list, kept between frames so that a frame reuses its room.
+    std::unique_ptr<RenderQueue> frameQueue_;
+
     std::vector<std::shared_ptr<Node>> graveyard_;
     bool releaseTextures_ = false;
     std::mutex postedMutex_;

@@ -326,11 +326,11 @@ void Node::onExit() {}
 
 Affine Node::nodeToParentTransform() const {
     // parent <- translate(position) * rotate * scale * translate(-anchor in points)
-    float radians = -rotation_ * 3.14159265358979323846f / 180.0f;
-    float cs = std::cos(radians), sn = std::sin(radians);
-    if (rotation_ == 0) {
-        cs = 1;
-        sn = 0;
+    float cs = 1, sn = 0;
+    if (rotation_ != 0) {
+        float radians = -rotation_ * 3.14159265358979323846f / 180.0f;
+        cs = std::cos(radians);
+        sn = std::sin(radians);
     }
     float ax = anchor_.x * contentSize_.width;
     float ay = anchor_.y * contentSize_.height;
@@ -583,10 +583,33 @@ void Node::removeAllEventListeners() {
 
 // --- drawing -------------------------------------------------------------------
 
+namespace {
+// A node's drawing reads its head (the transform, the look, the drawing
+// order) and, for a subclass, the first members the subclass adds. Asked
+// for a sibling or two ahead, they are in by the time the walk comes there.
+inline void prefetchForDraw(const Node* node) {
+#if defined(__GNUC__)
+    const char* p = reinterpret_cast<const char*>(node);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + sizeof(Node));
+#else
+    (void)node;
+#endif
+}
+constexpr size_t kDrawPrefetchAhead = 2;
+}  // namespace
+
 void Node::visit(RenderQueue& queue, const Affine& parentTransform) {
     if (!visible_) return;
     Affine transform = parentTransform * nodeToParentTransform();
     const std::vector<Node*>& order = getChildrenInDrawOrder();
+    const size_t count = order.size();
+    // A leaf neither walks nor keeps its order: nothing is written to it.
+    if (count == 0) {
+        draw(queue, transform);
+        return;
+    }
     // The order stays as it is while this walk uses it: what a draw adds or
     // removes shows from the next one.
     struct Using {
@@ -594,13 +617,18 @@ void Node::visit(RenderQueue& queue, const Affine& parentTransform) {
         explicit Using(int& u) : users(u) { ++users; }
         ~Using() { --users; }
     } using_(drawOrderUsers_);
+    for (size_t k = 0; k < kDrawPrefetchAhead && k < count; ++k)
+        prefetchForDraw(order[k]);
     size_t i = 0;
-    const size_t count = order.size();
-    for (; i < count && order[i]->localZOrder_ < 0; ++i)
+    for (; i < count && order[i]->localZOrder_ < 0; ++i) {
+        if (i + kDrawPrefetchAhead < count) prefetchForDraw(order[i + kDrawPrefetchAhead]);
         order[i]->visit(queue, transform);
+    }
     draw(queue, transform);
-    for (; i < count; ++i)
+    for (; i < count; ++i) {
+        if (i + kDrawPrefetchAhead < count) prefetchForDraw(order[i + kDrawPrefetchAhead]);
         order[i]->visit(queue, transform);
+    }
 }
 
 }  // namespace engine

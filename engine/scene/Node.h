@@ -177,6 +177,9 @@ class Node : public std::enable_shared_from_this<Node> {
     // maps this node's parent space to target pixels.
     virtual void visit(RenderQueue& queue, const Affine& parentTransform);
     // Adds this node's own drawing; transform maps content space to pixels.
+    // What the node holds may be lent to the queue without a reference: the
+    // director (and a render texture) flushes right after the visit, before
+    // anything can change the tree, and removed nodes live to the frame's end.
     virtual void draw(RenderQueue& /*queue*/, const Affine& /*transform*/) {}
 
     // --- engine internals ----------------------------------------------------
@@ -211,12 +214,15 @@ class Node : public std::enable_shared_from_this<Node> {
     // Asks the memory for what stepTimers() reads, ahead of the step: the
     // slots, then (once they are in) what the slots point to.
     void prefetchTimers() const;
-    const void* timerMemory() const { return &running_; }
+    const void* timerMemory() const { return &actions_; }
     void prefetchTimerTargets() const;
     // Children's z-order or set changed: the drawing order is rebuilt on use.
     void invalidateDrawOrder() { drawOrderDirty_ = true; }
 
-    // What a draw reads first, then the tree, then what the frame step reads.
+    // Big trees do not fit the caches, so what the walks read sits together
+    // at the front: what a draw reads (the transform, the look, the drawing
+    // order), then what the frame step reads (the position above included),
+    // then the rest of the tree's bookkeeping.
     Vec2 position_;
     Vec2 anchor_{0.5f, 0.5f};
     float scaleX_ = 1;
@@ -229,30 +235,29 @@ class Node : public std::enable_shared_from_this<Node> {
     int localZOrder_ = 0;
     float globalZOrder_ = 0;
     int tag_ = -1;
+    // Children in drawing order; rebuilt lazily when dirty, never while a
+    // draw walks it (drawOrderUsers_ > 0).
+    mutable std::vector<Node*> drawOrder_;
+    mutable bool drawOrderDirty_ = false;
+
+    bool running_ = false;
+    bool steppingTimers_ = false;
+    bool hasTimersFlag_ = false;
+    int drawOrderUsers_ = 0;
+    std::vector<ActionSlot> actions_;
+    // Slots stay in place while a callback runs (it may add schedules).
+    std::vector<std::unique_ptr<ScheduleSlot>> schedules_;
 
     Node* parent_ = nullptr;
     std::vector<std::shared_ptr<Node>> children_;
     uint64_t arrival_ = 0;
     uint64_t nextArrival_ = 0;
-    // Children in drawing order; rebuilt lazily when dirty, never while a
-    // draw walks it (drawOrderUsers_ > 0).
-    mutable std::vector<Node*> drawOrder_;
-    mutable bool drawOrderDirty_ = false;
-    int drawOrderUsers_ = 0;
     // Children by (tag, order of addition), built on the first look-up.
     mutable std::unique_ptr<TagIndex> tagIndex_;
     // Nodes with timers in this subtree, this node included.
     int timerNodes_ = 0;
-    bool hasTimersFlag_ = false;
     // At a root: the timer nodes of the tree or their order changed.
     bool timerOrderDirty_ = true;
-
-    // What the frame step reads, together.
-    bool running_ = false;
-    bool steppingTimers_ = false;
-    std::vector<ActionSlot> actions_;
-    // Slots stay in place while a callback runs (it may add schedules).
-    std::vector<std::unique_ptr<ScheduleSlot>> schedules_;
 
     std::string name_;
     std::vector<std::shared_ptr<EventListener>> listeners_;

@@ -46,15 +46,16 @@ const std::string& Sprite::getTextureName() const {
 
 void Sprite::draw(RenderQueue& queue, const Affine& transform) {
     if (!texture_ || getOpacity() == 0) return;
-    const auto& image = texture_->image();
     DrawCommand command;
-    command.image = image.get();
+    // Borrowed: the sprite holds its texture, and a texture keeps its image,
+    // until the frame's queue is flushed (see Node::draw).
+    command.image = texture_->image().get();
     command.transform =
         transform * imageToContent(contentSize_.width, contentSize_.height, isFlippedX());
     Color3B c = getColor();
     command.tint = {c.r, c.g, c.b, getOpacity()};
     command.blend = blend_;
-    queue.add(getGlobalZOrder(), command, image);
+    queue.add(getGlobalZOrder(), command);
 }
 
 }  // namespace engine

@@ -349,3 +349,52 @@ TEST_F(ActionTimeRules, UnusableTimeStepsDoNotAdvance) {
 }
 
 }  // namespace
+
+// Composites keep the phases of a few children inside themselves and those
+// of more elsewhere: both sides of that limit run, ease and repeat alike.
+TEST_F(ActionTimeRules, CompositesOfFewAndOfManyChildrenKeepTheSameRules) {
+    for (int count : {1, 8, 9, 20}) {
+        SCOPED_TRACE("children: " + std::to_string(count));
+        // Stepped: 0.1 s moves, each followed by a call back that records
+        // its frame; a repeat runs the sequence twice and a bit.
+        SetUp();
+        frame_ = 0;
+        std::vector<int> calls;
+        std::vector<std::shared_ptr<Action>> steps;
+        for (int i = 0; i < count; ++i) {
+            steps.push_back(MoveBy::create(0.1f, {1, 0}));
+            steps.push_back(recordFrame(calls));
+        }
+        node_->runAction(RepeatForever::create(Sequence::create(steps)));
+        frames(12 * count + 6);
+        std::vector<int> expected;
+        for (int i = 1; i <= 2 * count + 1; ++i)
+            expected.push_back(6 * i);
+        EXPECT_EQ(calls, expected);
+        EXPECT_NEAR(node_->getPositionX(), 2 * count + 1, 1e-3f);
+
+        // Eased (linearly): driven by progress, half way is half the moves.
+        SetUp();
+        std::vector<std::shared_ptr<Action>> moves;
+        for (int i = 0; i < count; ++i)
+            moves.push_back(MoveBy::create(0.1f, {1, 0}));
+        node_->runAction(EaseIn::create(Sequence::create(moves), 1));
+        frames(3 * count);
+        EXPECT_NEAR(node_->getPositionX(), count / 2.0f, 1e-3f);
+        frames(3 * count + 1);
+        EXPECT_NEAR(node_->getPositionX(), count, 1e-3f);
+        EXPECT_EQ(running(), 0);
+
+        // Together: the spawn ends with its longest child.
+        SetUp();
+        std::vector<std::shared_ptr<Action>> together;
+        for (int i = 0; i < count; ++i)
+            together.push_back(MoveBy::create(0.1f * float(i + 1), {1, 0}));
+        node_->runAction(Spawn::create(together));
+        frames(6 * count - 1);
+        EXPECT_EQ(running(), 1);
+        frames(1);
+        EXPECT_NEAR(node_->getPositionX(), count, 1e-3f);
+        EXPECT_EQ(running(), 0);
+    }
+}
