@@ -340,7 +340,21 @@ TEST_F(SkeletonTest, MissingPageImageOrAtlasStillDraws) {
     }
 }
 
-TEST_F(SkeletonTest, PlaceholderFigureForMissingOrCorruptFiles) {
+// Names shown, for developers: the placeholder is the labelled box.
+class LabelledSkeletonTest : public SkeletonTest {
+  protected:
+    void SetUp() override {
+        engine::EngineOptions options;
+        options.assetRoot = assetRoot();
+        options.writableFolder = folder_.path();
+        options.showNames = true;
+        engine_ = std::make_unique<engine::Engine>(options);
+        scene_ = engine::Scene::create();
+        director().runWithScene(scene_);
+    }
+};
+
+TEST_F(LabelledSkeletonTest, PlaceholderFigureForMissingOrCorruptFiles) {
     auto hero = addSkeleton("Figure.json", "Figure.atlas");
     ASSERT_TRUE(hero);
     EXPECT_TRUE(hero->isPlaceholder());
