@@ -96,6 +96,22 @@ std::optional<char32_t> parseCodePoint(const std::string& text) {
     return static_cast<char32_t>(value);
 }
 
+// "HH:MM" on a 24-hour clock -> minutes after midnight.
+std::optional<int> parseTime(const std::string& text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() - colon != 3)
+        return std::nullopt;
+    int hours = 0, minutes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == colon) continue;
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        int& part = i < colon ? hours : minutes;
+        part = part * 10 + (text[i] - '0');
+    }
+    if (hours > 23 || minutes > 59) return std::nullopt;
+    return hours * 60 + minutes;
+}
+
 // The problem with one line, or "" when it reads.
 std::string readLine(const std::vector<std::string>& fields, std::string& name, FigureLook& look) {
     if (fields.size() < 2) return "a figure needs a name and a kind";
@@ -113,8 +129,26 @@ std::string readLine(const std::vector<std::string>& fields, std::string& name, 
         if (fields.size() > 4) return "hand takes at most an emoji and a sleeve colour";
     } else if (kind == "car") {
         look.kind = FigureKind::Car;
+    } else if (kind == "clock") {
+        look.kind = FigureKind::Clock;
     } else {
         return "unknown figure kind \"" + kind + "\"";
+    }
+    if (look.kind == FigureKind::Clock) {
+        size_t end = fields.size();
+        if (end >= 4 && fields[end - 2] == "at") {
+            auto time = parseTime(fields[end - 1]);
+            if (!time) return "\"" + fields[end - 1] + "\" is no HH:MM time";
+            look.minutes = *time;
+            end -= 2;
+        }
+        if (end > 4) return "clock takes at most two colours and a time";
+        for (size_t i = 2; i < end; ++i) {
+            auto colour = parseColour(fields[i]);
+            if (!colour) return "\"" + fields[i] + "\" is no #rrggbb colour";
+            look.colours.push_back(*colour);
+        }
+        return "";
     }
     if (look.kind != FigureKind::Car && fields.size() > 2) {
         auto code = parseCodePoint(fields[2]);
@@ -398,6 +432,9 @@ PlaceholderFigure::PlaceholderFigure(const std::string& name, const FigureLook& 
         case FigureKind::Hand:
             buildHand(size_, variants);
             break;
+        case FigureKind::Clock:
+            buildClock(size_, variants);
+            break;
     }
     packPage();
     addAnimations(animations);
@@ -518,6 +555,46 @@ void PlaceholderFigure::buildHand(Size size, const std::vector<std::string>& var
     for (size_t v = 0; v < variants.size(); ++v)
         part(variants[v], hand, region(Piece::Palm, static_cast<int>(v), palm, palm), 0, palm / 2,
              palm, palm);
+}
+
+namespace {
+
+// Where a clock's dial lies in its w x h box, from the top left (y down):
+// above its feet, with room for the bells on top.
+struct ClockDial {
+    float x, y, radius;
+};
+
+ClockDial clockDial(float width, float height) {
+    const float radius = std::min(0.46f * width, 0.37f * height);
+    return {width / 2, height - 0.1f * height - radius, radius};
+}
+
+}  // namespace
+
+void PlaceholderFigure::buildClock(Size size, const std::vector<std::string>& variants) {
+    const float W = size.width, H = size.height;
+    const ClockDial dial = clockDial(W, H);
+    const int body = bone("clock", 0, 0, 0);
+    for (size_t v = 0; v < variants.size(); ++v)
+        part(variants[v], body, region(Piece::ClockCase, static_cast<int>(v), W, H), 0, H / 2, W,
+             H);
+    // The hands turn about the dial's centre; drawn pointing up, each
+    // stands on its pivot.
+    const int hours = bone("hourHand", body, 0, H - dial.y);
+    const int minutes = bone("minuteHand", body, 0, H - dial.y);
+    const float minute = static_cast<float>(look_.minutes % 60);
+    const float hour = static_cast<float>(look_.minutes % 720) / 60;
+    data_.bones[static_cast<size_t>(hours)].rotation = -30 * hour;     // counter-clockwise
+    data_.bones[static_cast<size_t>(minutes)].rotation = -6 * minute;  // degrees
+    const float hourWidth = 0.13f * dial.radius, hourLength = 0.5f * dial.radius;
+    const float minuteWidth = 0.09f * dial.radius, minuteLength = 0.74f * dial.radius;
+    part("", hours, region(Piece::HourHand, 0, hourWidth, hourLength), 0,
+         hourLength / 2 - hourWidth / 2, hourWidth, hourLength);
+    part("", minutes, region(Piece::MinuteHand, 0, minuteWidth, minuteLength), 0,
+         minuteLength / 2 - minuteWidth / 2, minuteWidth, minuteLength);
+    const float pin = 0.16f * dial.radius;
+    part("", minutes, region(Piece::ClockPin, 0, pin, pin), 0, 0, pin, pin);
 }
 
 // Rows of regions, left to right, two pixels apart so that no part's edge
@@ -700,6 +777,39 @@ AnimationData PlaceholderFigure::animationFor(const std::string& name, size_t in
             const float rock = walk ? 0.02f * H : 0.05f * H;
             add("body", K::Translate,
                 {{0, 0, 0}, {0.25f, 0, rock}, {0.5f, 0, 0}, {0.75f, 0, rock}, {1, 0, 0}});
+            break;
+        }
+        case FigureKind::Clock: {
+            if (walk || lower.find("idle") != std::string::npos || index % 2 == 0) {
+                // Time flies: the minute hand goes round once, the clock
+                // rocks gently with its ticking.
+                add("minuteHand", K::Rotate,
+                    {{0, 0, 0}, {0.25f, -90, 0}, {0.5f, -180, 0}, {0.75f, -270, 0}, {1, -360, 0}});
+                add("hourHand", K::Rotate, {{0, 0, 0}, {0.5f, -15, 0}, {1, 0, 0}});
+                add("clock", K::Rotate,
+                    {{0, 0, 0}, {0.25f, 3, 0}, {0.5f, 0, 0}, {0.75f, -3, 0}, {1, 0, 0}});
+            } else {
+                // The alarm: the clock shakes and jumps on its feet.
+                add("clock", K::Rotate,
+                    {{0, 0, 0},
+                     {0.1f, 7, 0},
+                     {0.2f, -7, 0},
+                     {0.3f, 7, 0},
+                     {0.4f, -7, 0},
+                     {0.5f, 7, 0},
+                     {0.6f, -7, 0},
+                     {0.7f, 7, 0},
+                     {0.8f, -7, 0},
+                     {0.9f, 0, 0}});
+                add("clock", K::Translate,
+                    {{0, 0, 0},
+                     {0.15f, 0, 0.04f * H},
+                     {0.3f, 0, 0},
+                     {0.45f, 0, 0.04f * H},
+                     {0.6f, 0, 0},
+                     {0.75f, 0, 0.04f * H},
+                     {0.9f, 0, 0}});
+            }
             break;
         }
         case FigureKind::Hand: {
@@ -887,6 +997,48 @@ void PlaceholderFigure::drawRegion(Image& page, const Region& region, const Emoj
                              mixed(cloth, Color4B{255, 255, 255, 255}, 0.6f));
             break;
         }
+        case Piece::ClockCase: {
+            const ClockDial d = clockDial(w, h);
+            const P c{d.x, d.y};
+            const float r = d.radius;
+            const Color4B body = region.variant == 0 ? colour(0, Color4B{226, 64, 58, 255})
+                                                     : variantShirt(region.variant);
+            const Color4B face = colour(1, Color4B{255, 248, 230, 255});
+            const Color4B metal{200, 200, 210, 255};
+            // Feet, then the bells and the hammer between them, then the case.
+            for (float side : {-1.0f, 1.0f}) {
+                canvas.capsule({c.x + side * 0.5f * r, c.y + 0.75f * r},
+                               {c.x + side * 0.78f * r, h - 0.04f * h}, 0.16f * r,
+                               scaled(body, 0.6f));
+                const P bell{c.x + side * 0.62f * r, c.y - 0.86f * r};
+                canvas.circle(bell, 0.34f * r, metal, 0.75f);
+            }
+            canvas.capsule({c.x, c.y - 0.9f * r}, {c.x, c.y - 1.12f * r}, 0.1f * r,
+                           scaled(metal, 0.7f));
+            canvas.circle({c.x, c.y - 1.14f * r}, 0.09f * r, scaled(metal, 0.7f));
+            canvas.circle(c, r, body, 0.7f);
+            canvas.circle(c, 0.84f * r, face, 0.92f);
+            // Twelve marks, long at the quarters.
+            for (int i = 0; i < 12; ++i) {
+                const float angle = static_cast<float>(i) * std::numbers::pi_v<float> / 6;
+                const float inner = (i % 3 == 0 ? 0.6f : 0.68f) * r;
+                const P dir{std::sin(angle), -std::cos(angle)};
+                canvas.capsule({c.x + dir.x * inner, c.y + dir.y * inner},
+                               {c.x + dir.x * 0.76f * r, c.y + dir.y * 0.76f * r},
+                               (i % 3 == 0 ? 0.07f : 0.045f) * r, kOutline);
+            }
+            break;
+        }
+        case Piece::HourHand:
+        case Piece::MinuteHand:
+            canvas.roundRect(
+                0, 0, w, h, w / 2,
+                region.piece == Piece::HourHand ? kOutline : Color4B{40, 60, 110, 255});
+            break;
+        case Piece::ClockPin:
+            canvas.circle({w / 2, h / 2}, std::min(w, h) / 2, Color4B{226, 64, 58, 255});
+            canvas.circle({w / 2, h / 2}, std::min(w, h) / 4, Color4B{255, 220, 120, 255});
+            break;
         case Piece::Palm: {
             const char32_t code = look_.emoji ? look_.emoji : kDefaultHandEmoji;
             if (region.variant != 0 || !drawEmoji(canvas, font, code)) {

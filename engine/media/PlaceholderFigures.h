@@ -15,7 +15,8 @@
 //   pose, so queues advance and loops join up. What it does follows its
 //   name: a walk for "run" names, breathing for "Idle", a wave for
 //   "Idle_EB", a hop for "Tap", a cheering jump for "Happy", a droop for
-//   "Sad"; any other name still moves the figure visibly.
+//   "Sad"; a clock's minute hand goes round (or, for other names, the clock
+//   rings); any other name still moves the figure visibly.
 // - The look comes from the figure table (assets/figures.txt, beside the
 //   placeholder manifest):
 //
@@ -25,6 +26,8 @@
 //     NAME car [COLOUR ...]                         a car; body variant N is
 //                                                   coloured by the Nth colour
 //     NAME hand [EMOJI [SLEEVE]]                    a hand on a sleeve
+//     NAME clock [CASE [DIAL]] [at HH:MM]           an alarm clock whose
+//                                                   hands show HH:MM
 //
 //   EMOJI is a hexadecimal code point, colours #rrggbb; a comment starts
 //   with '#' first on a line or with a '#' standing alone. A name without a
@@ -53,12 +56,13 @@ class EmojiFont;
 // Every placeholder animation lasts this long, so queues behind it advance.
 inline constexpr float placeholderAnimationSeconds = 1;
 
-enum class FigureKind { Person, Sun, Car, Hand };
+enum class FigureKind { Person, Sun, Car, Hand, Clock };
 
 struct FigureLook {
     FigureKind kind = FigureKind::Person;
     char32_t emoji = 0;            // 0: the kind's own default
     std::vector<Color4B> colours;  // by kind, as the table lists them
+    int minutes = 0;               // a clock's time, minutes after midnight
 };
 
 class FigureTable {
@@ -106,6 +110,10 @@ class PlaceholderFigure {
         Wheel,
         Sleeve,
         Palm,
+        ClockCase,
+        HourHand,
+        MinuteHand,
+        ClockPin,
     };
     struct Region {
         std::string name;
@@ -123,6 +131,7 @@ class PlaceholderFigure {
     void buildSun(Size size, const std::vector<std::string>& slots);
     void buildCar(Size size, const std::vector<std::string>& slots);
     void buildHand(Size size, const std::vector<std::string>& slots);
+    void buildClock(Size size, const std::vector<std::string>& slots);
     void packPage();
     void addAnimations(const std::vector<std::string>& names);
     AnimationData animationFor(const std::string& name, size_t index) const;

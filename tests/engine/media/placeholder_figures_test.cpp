@@ -90,16 +90,21 @@ TEST(FigureTable, UnreadableLinesAreSkippedWithAMessageNamingThem) {
         "Odd robot\n"                                                  // 4
         "Paint car #12345\n"                                           // 5
         "Face sun nothex\n"                                            // 6
-        "Day sun\n",                                                   // 7
+        "Day sun\n"                                                    // 7
+        "Alarm clock #ff0000 at 24:00\n"                               // 8
+        "Tick clock at 7:05\n",                                        // 9
         &messages);
     EXPECT_TRUE(table.has("Kid"));
     EXPECT_TRUE(table.has("Day"));
     EXPECT_EQ(table.look("Day").kind, engine::FigureKind::Sun);
-    for (const char* skipped : {"Short", "Odd", "Paint", "Face"})
+    EXPECT_EQ(table.look("Tick").kind, engine::FigureKind::Clock);
+    EXPECT_EQ(table.look("Tick").minutes, 7 * 60 + 5);
+    for (const char* skipped : {"Short", "Odd", "Paint", "Face", "Alarm"})
         EXPECT_FALSE(table.has(skipped)) << skipped;
-    ASSERT_EQ(messages.size(), 4u);
+    ASSERT_EQ(messages.size(), 5u);
     EXPECT_NE(messages[0].find("line 3"), std::string::npos) << messages[0];
     EXPECT_NE(messages[3].find("line 6"), std::string::npos) << messages[3];
+    EXPECT_NE(messages[4].find("line 8"), std::string::npos) << messages[4];
     // A name without a line is still somebody, the same one every time.
     EXPECT_EQ(table.look("Stranger").kind, engine::FigureKind::Person);
     EXPECT_EQ(table.look("Stranger").colours, table.look("Stranger").colours);
@@ -185,6 +190,17 @@ TEST_F(FigureTest, WalkingSwingsTheLegsAndArms) {
     step(22);  // a full second: back to the start, looping
     EXPECT_EQ(girl->getCurrentAnimationName(kTrack), "Run");
     EXPECT_NEAR(girl->getTrackTime(kTrack), 1, 1e-3);
+}
+
+// The opening popup's clock shows 18:35 and its animation turns the hands.
+TEST_F(FigureTest, TheClockShowsItsTime) {
+    auto clock = addFigure("18-35");
+    ASSERT_TRUE(clock);
+    EXPECT_FLOAT_EQ(clock->findBone("minuteHand")->getRotation(), -35 * 6);
+    EXPECT_FLOAT_EQ(clock->findBone("hourHand")->getRotation(), -(6 + 35 / 60.0f) * 30);
+    ASSERT_TRUE(clock->setAnimation(kTrack, "1", true));
+    step(30);
+    EXPECT_NEAR(clock->findBone("minuteHand")->getRotation(), -35 * 6 - 180, 1);
 }
 
 TEST_F(FigureTest, TheCustomersAndTheManagerAreToldApart) {
