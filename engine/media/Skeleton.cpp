@@ -32,16 +32,25 @@ constexpr Size kDefaultFigureSize{200, 300};
 // The look of each placeholder figure, beside the placeholder manifest.
 constexpr const char* kFigureTableFile = "figures.txt";
 
-// The emoji font the picture recipes at the path name, or null. Opened once
-// per font file and kept, as every figure's first drawing asks for it.
+// The emoji font the picture recipes at the path name, or null. Read and
+// opened once per table and font file and kept, as every figure's first
+// drawing asks for it.
 const EmojiFont* figureEmojiFont(const std::string& recipesPath) {
+    static std::map<std::string, std::string> fontPaths;  // by table text
     static std::map<std::string, std::unique_ptr<EmojiFont>> opened;
     std::ifstream file(recipesPath, std::ios::binary);
     if (!file) return nullptr;
     std::ostringstream text;
     text << file.rdbuf();
-    std::vector<std::string> ignored;  // the picture book reports them
-    const std::string fontPath = PictureRecipes::parse(text.str(), &ignored).emojiFontPath();
+    auto known = fontPaths.find(text.str());
+    if (known == fontPaths.end()) {
+        std::vector<std::string> ignored;  // the picture book reports them
+        known =
+            fontPaths
+                .emplace(text.str(), PictureRecipes::parse(text.str(), &ignored).emojiFontPath())
+                .first;
+    }
+    const std::string& fontPath = known->second;
     if (fontPath.empty()) return nullptr;
     auto found = opened.find(fontPath);
     if (found == opened.end()) found = opened.emplace(fontPath, EmojiFont::open(fontPath)).first;
