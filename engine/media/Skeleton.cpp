@@ -310,6 +310,13 @@ void Skeleton::initLabelledPlaceholder(Size size, std::vector<std::string> slotN
     scheduleUpdate();
 }
 
+bool Skeleton::picturesDrawn() const {
+    for (const auto& slotParts : parts_)
+        for (const Part& part : slotParts)
+            if (part.texture && !part.texture->isDrawn()) return false;
+    return true;
+}
+
 void Skeleton::build(const Atlas& atlas, const std::vector<std::shared_ptr<Texture>>& pages) {
     bones_.clear();
     for (auto& bone : data_.bones) {

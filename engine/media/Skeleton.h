@@ -97,6 +97,9 @@ class Skeleton : public Node {
     const std::string& getSkeletonName() const { return name_; }
     // True for the figure made in place of a missing or corrupt file.
     bool isPlaceholder() const { return placeholder_; }
+    // Whether every picture its parts show has been drawn (a placeholder's
+    // are drawn when it is first drawn, not when it is made).
+    bool picturesDrawn() const;
 
     // --- tracks ------------------------------------------------------------
     // Replaces the track's current and queued entries. An unknown name (or

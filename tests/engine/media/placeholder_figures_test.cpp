@@ -122,12 +122,15 @@ TEST_F(FigureTest, EveryManifestSkeletonIsAnAnimatedFigureOfItsSize) {
         auto figure = addFigure(name);
         ASSERT_TRUE(figure);
         EXPECT_TRUE(figure->isPlaceholder());
+        step(2);
+        EXPECT_FALSE(figure->picturesDrawn());  // made and stepped, never shown
         EXPECT_EQ(figure->getContentSize(), entry->size);
         EXPECT_EQ(figure->getAnchorPoint(), engine::Vec2(0.5f, 0));
         for (const std::string& slot : entry->slots)
             EXPECT_NE(figure->findSlot(slot), nullptr) << slot;
 
         const Image still = picture(*figure);
+        EXPECT_TRUE(figure->picturesDrawn());
         size_t opaque = 0;
         for (int y = 0; y < still.height(); ++y)
             for (int x = 0; x < still.width(); ++x)
