@@ -1,6 +1,7 @@
 // Skeletons: the setup pose and its box, bone poses through the animations
 // (looping or held), frame-exact track queues, track layering and clearing,
-// slots, the drawn atlas regions, atlas parsing, and the placeholder figure.
+// slots, the drawn atlas regions, atlas parsing, and the labelled placeholder
+// figure shown with names (the drawn one: placeholder_figures_test.cpp).
 //
 // The fixture skeleton "hero": bone body at (0, 40) with a 40 x 80 torso,
 // bone arm at (20, 10) on it with a 20 x 10 hand at x 10, and a hat slot
