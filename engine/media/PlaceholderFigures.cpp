@@ -181,14 +181,23 @@ float sdCircle(P p, P centre, float radius) {
     return length(p.x - centre.x, p.y - centre.y) - radius;
 }
 
-float sdRoundRect(P p, float left, float top, float right, float bottom, float radius) {
-    radius = std::max(0.0f, std::min({radius, (right - left) / 2, (bottom - top) / 2}));
-    const float cx = (left + right) / 2, cy = (top + bottom) / 2;
-    const float hx = (right - left) / 2 - radius, hy = (bottom - top) / 2 - radius;
-    const float qx = std::fabs(p.x - cx) - hx, qy = std::fabs(p.y - cy) - hy;
-    return length(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) -
-           radius;
-}
+// A rectangle with rounded corners; the shape's constants are worked out
+// once, not per pixel.
+struct RoundRectField {
+    float cx, cy, hx, hy, radius;
+    RoundRectField(float left, float top, float right, float bottom, float r) {
+        radius = std::max(0.0f, std::min({r, (right - left) / 2, (bottom - top) / 2}));
+        cx = (left + right) / 2;
+        cy = (top + bottom) / 2;
+        hx = (right - left) / 2 - radius;
+        hy = (bottom - top) / 2 - radius;
+    }
+    float operator()(P p) const {
+        const float qx = std::fabs(p.x - cx) - hx, qy = std::fabs(p.y - cy) - hy;
+        return length(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) -
+               radius;
+    }
+};
 
 // A segment with round ends, `width` thick.
 float sdCapsule(P p, P a, P b, float width) {
@@ -255,8 +264,8 @@ class Canvas {
     }
     void roundRect(float left, float top, float right, float bottom, float radius, Color4B colour,
                    float shadeBottom = 1) {
-        fill([&](P p) { return sdRoundRect(p, left, top, right, bottom, radius); }, colour, left,
-             top, right, bottom, shadeBottom);
+        fill(RoundRectField(left, top, right, bottom, radius), colour, left, top, right, bottom,
+             shadeBottom);
     }
     void capsule(P a, P b, float width, Color4B colour) {
         fill([&](P p) { return sdCapsule(p, a, b, width); }, colour, std::min(a.x, b.x) - width,
@@ -280,9 +289,9 @@ class Canvas {
   private:
     static void blend(uint32_t& target, Color4B straight, float coverage) {
         const float alpha = straight.a / 255.0f * coverage;
-        auto pre = [alpha](uint8_t v) { return static_cast<uint8_t>(std::lround(v * alpha)); };
+        auto pre = [alpha](uint8_t v) { return static_cast<uint8_t>(v * alpha + 0.5f); };
         over(target, packPixel({pre(straight.r), pre(straight.g), pre(straight.b),
-                                static_cast<uint8_t>(std::lround(alpha * 255))}));
+                                static_cast<uint8_t>(alpha * 255 + 0.5f)}));
     }
     // Premultiplied source over premultiplied target.
     static void over(uint32_t& target, uint32_t sourcePixel) {
@@ -882,9 +891,9 @@ void PlaceholderFigure::drawRegion(Image& page, const Region& region, const Emoj
             const float radius = w * 0.28f;
             canvas.roundRect(0, 0, w, h, radius, cloth, 0.78f);
             // Trousers' top and a belt, a collar and a pocket.
-            canvas.fill(
-                [&](P p) { return std::max(sdRoundRect(p, 0, 0, w, h, radius), 0.8f * h - p.y); },
-                trousers, 0, 0.8f * h, w, h);
+            canvas.fill([body = RoundRectField(0, 0, w, h, radius),
+                         h](P p) { return std::max(body(p), 0.8f * h - p.y); },
+                        trousers, 0, 0.8f * h, w, h);
             canvas.roundRect(0, 0.76f * h, w, 0.82f * h, 0, scaled(trousers, 0.7f));
             canvas.fill(
                 [&](P p) {
