@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <numbers>
+#include <sstream>
 
 #include "engine/Engine.h"
 #include "engine/media/Atlas.h"
+#include "engine/media/EmojiFont.h"
+#include "engine/media/PictureRecipes.h"
+#include "engine/media/PlaceholderFigures.h"
 #include "engine/media/Placeholders.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderQueue.h"
@@ -21,8 +29,33 @@ constexpr double kTimeEpsilon = 1e-5;
 constexpr float kDegreesToRadians = std::numbers::pi_v<float> / 180.0f;
 // The figure shown for a skeleton the manifest does not know.
 constexpr Size kDefaultFigureSize{200, 300};
-// Every placeholder animation lasts this long, so queues behind it advance.
-constexpr float kPlaceholderAnimationSeconds = 1;
+// The look of each placeholder figure, beside the placeholder manifest.
+constexpr const char* kFigureTableFile = "figures.txt";
+
+// The emoji font the picture recipes at the path name, or null. Read and
+// opened once per table and font file and kept, as every figure's first
+// drawing asks for it.
+const EmojiFont* figureEmojiFont(const std::string& recipesPath) {
+    static std::map<std::string, std::string> fontPaths;  // by table text
+    static std::map<std::string, std::unique_ptr<EmojiFont>> opened;
+    std::ifstream file(recipesPath, std::ios::binary);
+    if (!file) return nullptr;
+    std::ostringstream text;
+    text << file.rdbuf();
+    auto known = fontPaths.find(text.str());
+    if (known == fontPaths.end()) {
+        std::vector<std::string> ignored;  // the picture book reports them
+        known =
+            fontPaths
+                .emplace(text.str(), PictureRecipes::parse(text.str(), &ignored).emojiFontPath())
+                .first;
+    }
+    const std::string& fontPath = known->second;
+    if (fontPath.empty()) return nullptr;
+    auto found = opened.find(fontPath);
+    if (found == opened.end()) found = opened.emplace(fontPath, EmojiFont::open(fontPath)).first;
+    return found->second.get();
+}
 
 std::string baseName(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
@@ -149,10 +182,54 @@ bool Skeleton::initPlaceholder(float scale) {
     Size size = manifest ? manifest->size : kDefaultFigureSize;
     if (!(size.width > 0) || !(size.height > 0)) size = kDefaultFigureSize;
     size = {size.width * scale, size.height * scale};
+    const std::vector<std::string> noNames;
+    const std::vector<std::string>& slotNames = manifest ? manifest->slots : noNames;
+    const std::vector<std::string>& animationNames = manifest ? manifest->animations : noNames;
+    if (engine->options().showNames) {
+        initLabelledPlaceholder(size, slotNames, animationNames);
+        return true;
+    }
 
-    Image image = makePlaceholderImage(name_, size);
-    const int imageHeight = std::max(1, image.height());
-    std::vector<std::string> slotNames = manifest ? manifest->slots : std::vector<std::string>{};
+    const EngineOptions& options = engine->options();
+    const std::string manifestPath = options.manifestPath.empty()
+                                         ? options.assetRoot + "/placeholders.txt"
+                                         : options.manifestPath;
+    const std::string folder = std::filesystem::path(manifestPath).parent_path().string();
+    auto tableText =
+        engine->files().readText((std::filesystem::path(folder) / kFigureTableFile).string());
+    const FigureTable table = FigureTable::parse(tableText ? *tableText : std::string());
+    auto figure = std::make_shared<const PlaceholderFigure>(name_, table.look(name_), size,
+                                                            slotNames, animationNames);
+    data_ = figure->data();
+    // The page is drawn when the figure first shows, with the emoji font the
+    // picture recipes name (none: plain drawn heads; the picture book is the
+    // one that tells of a missing font).
+    const std::string recipesPath = options.recipesPath.empty()
+                                        ? (std::filesystem::path(folder) / "recipes.txt").string()
+                                        : options.recipesPath;
+    // Figures of one name share their page while any of them lives.
+    static std::map<std::string, std::weak_ptr<Texture>> shared;
+    const std::string key = recipesPath + "\n" + figure->pageKey();
+    std::shared_ptr<Texture> page = shared[key].lock();
+    if (!page) {
+        page = std::make_shared<Texture>(
+            name_ + " figure", figure->pageSize(),
+            [figure, recipesPath] { return figure->drawPage(figureEmojiFont(recipesPath)); },
+            false);
+        shared[key] = page;
+    }
+    build(Atlas::parse(figure->atlasText()), {page});
+    scheduleUpdate();
+    return true;
+}
+
+// The stand-in asked for when names are shown: the labelled box of the
+// name, cut into one band per slot, with a gentle motion per animation.
+void Skeleton::initLabelledPlaceholder(Size size, std::vector<std::string> slotNames,
+                                       const std::vector<std::string>& names) {
+    const Size pixels = placeholderImageSize(size);
+    const int imageWidth = static_cast<int>(pixels.width);
+    const int imageHeight = std::max(1, static_cast<int>(pixels.height));
     // One band of the figure per slot, top to bottom; without slots one
     // nameless band that no look-up reaches.
     if (slotNames.empty()) slotNames.push_back("");
@@ -160,8 +237,8 @@ bool Skeleton::initPlaceholder(float scale) {
     SkeletonData data;
     data.bones.push_back({"root", -1, 0, 0, 0, 0, 1, 1});
     data.skin.name = "default";
-    std::string atlasText = "figure\nsize: " + std::to_string(image.width()) + "," +
-                            std::to_string(image.height()) + "\n";
+    std::string atlasText =
+        "figure\nsize: " + std::to_string(imageWidth) + "," + std::to_string(imageHeight) + "\n";
     const int bands = static_cast<int>(slotNames.size());
     const float pointsPerRow = size.height / static_cast<float>(imageHeight);
     for (int i = 0; i < bands; ++i) {
@@ -176,7 +253,7 @@ bool Skeleton::initPlaceholder(float scale) {
         if (bottom > top) {
             std::string region = "band" + std::to_string(i);
             atlasText += region + "\nxy: 0," + std::to_string(top) +
-                         "\nsize: " + std::to_string(image.width()) + "," +
+                         "\nsize: " + std::to_string(imageWidth) + "," +
                          std::to_string(bottom - top) + "\n";
             slot.attachment = region;
             RegionAttachmentData attachment;
@@ -192,34 +269,32 @@ bool Skeleton::initPlaceholder(float scale) {
     }
 
     // A gentle motion per animation: a bob, a pulse or a sway about the feet.
-    const std::vector<std::string> names =
-        manifest ? manifest->animations : std::vector<std::string>{};
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i].empty() || data.findAnimation(names[i])) continue;
         AnimationData animation;
         animation.name = names[i];
-        animation.duration = kPlaceholderAnimationSeconds;
-        const float half = kPlaceholderAnimationSeconds / 2;
+        animation.duration = placeholderAnimationSeconds;
+        const float half = placeholderAnimationSeconds / 2;
         BoneTimeline timeline;
         switch (i % 3) {
             case 0:
                 timeline.kind = BoneTimelineKind::Translate;
                 timeline.keys = {{0, 0, 0, false},
                                  {half, 0, size.height * 0.03f, false},
-                                 {kPlaceholderAnimationSeconds, 0, 0, false}};
+                                 {placeholderAnimationSeconds, 0, 0, false}};
                 break;
             case 1:
                 timeline.kind = BoneTimelineKind::Scale;
                 timeline.keys = {{0, 1, 1, false},
                                  {half, 1.03f, 1.03f, false},
-                                 {kPlaceholderAnimationSeconds, 1, 1, false}};
+                                 {placeholderAnimationSeconds, 1, 1, false}};
                 break;
             default:
                 timeline.kind = BoneTimelineKind::Rotate;
                 timeline.keys = {{0, 0, 0, false},
                                  {half / 2, 2, 0, false},
                                  {half * 3 / 2, -2, 0, false},
-                                 {kPlaceholderAnimationSeconds, 0, 0, false}};
+                                 {placeholderAnimationSeconds, 0, 0, false}};
                 break;
         }
         animation.boneTimelines.push_back(std::move(timeline));
@@ -227,11 +302,18 @@ bool Skeleton::initPlaceholder(float scale) {
     }
     data_ = std::move(data);
 
-    Atlas atlas = Atlas::parse(atlasText);
-    std::vector<std::shared_ptr<Texture>> pages{
-        TextureCache::fromImage(name_ + " placeholder", std::move(image))};
-    build(atlas, pages);
+    // Drawn when first shown, like every placeholder picture.
+    std::vector<std::shared_ptr<Texture>> pages{std::make_shared<Texture>(
+        name_ + " placeholder", pixels,
+        [name = name_, size] { return makePlaceholderImage(name, size); }, false)};
+    build(Atlas::parse(atlasText), pages);
     scheduleUpdate();
+}
+
+bool Skeleton::picturesDrawn() const {
+    for (const auto& slotParts : parts_)
+        for (const Part& part : slotParts)
+            if (part.texture && !part.texture->isDrawn()) return false;
     return true;
 }
 

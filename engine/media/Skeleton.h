@@ -15,10 +15,13 @@
 // - Slots are drawn in slot order, each as one textured quad.
 // - Node content: the setup pose's bounding box, anchored so that the
 //   skeleton's origin (its feet) sits at the node's position.
-// - A missing or corrupt JSON file gives a placeholder figure: the labelled
-//   placeholder image at the manifest's size for the name, standing on its
-//   position, cut into one band per manifest slot, with each of the
-//   manifest's animations as a one-second gentle motion.
+// - A missing or corrupt JSON file gives a placeholder figure standing on
+//   its position, at the manifest's size for the name, with the manifest's
+//   slots and animations: a drawn character of a few parts that its
+//   animations move (PlaceholderFigures.h), its picture drawn when first
+//   shown. With names shown (for developers) it is the labelled placeholder
+//   image instead, cut into one band per manifest slot, each animation a
+//   one-second gentle motion.
 
 #include <map>
 #include <memory>
@@ -94,6 +97,9 @@ class Skeleton : public Node {
     const std::string& getSkeletonName() const { return name_; }
     // True for the figure made in place of a missing or corrupt file.
     bool isPlaceholder() const { return placeholder_; }
+    // Whether every picture its parts show has been drawn (a placeholder's
+    // are drawn when it is first drawn, not when it is made).
+    bool picturesDrawn() const;
 
     // --- tracks ------------------------------------------------------------
     // Replaces the track's current and queued entries. An unknown name (or
@@ -146,6 +152,8 @@ class Skeleton : public Node {
     };
 
     bool initPlaceholder(float scale);
+    void initLabelledPlaceholder(Size size, std::vector<std::string> slotNames,
+                                 const std::vector<std::string>& animationNames);
     void build(const Atlas& atlas, const std::vector<std::shared_ptr<Texture>>& pages);
     std::optional<size_t> animationIndex(const std::string& name) const;
     void scheduleNext(Track& track) const;

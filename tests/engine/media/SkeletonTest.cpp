@@ -1,6 +1,7 @@
 // Skeletons: the setup pose and its box, bone poses through the animations
 // (looping or held), frame-exact track queues, track layering and clearing,
-// slots, the drawn atlas regions, atlas parsing, and the placeholder figure.
+// slots, the drawn atlas regions, atlas parsing, and the labelled placeholder
+// figure shown with names (the drawn one: placeholder_figures_test.cpp).
 //
 // The fixture skeleton "hero": bone body at (0, 40) with a 40 x 80 torso,
 // bone arm at (20, 10) on it with a 20 x 10 hand at x 10, and a hat slot
@@ -340,7 +341,21 @@ TEST_F(SkeletonTest, MissingPageImageOrAtlasStillDraws) {
     }
 }
 
-TEST_F(SkeletonTest, PlaceholderFigureForMissingOrCorruptFiles) {
+// Names shown, for developers: the placeholder is the labelled box.
+class LabelledSkeletonTest : public SkeletonTest {
+  protected:
+    void SetUp() override {
+        engine::EngineOptions options;
+        options.assetRoot = assetRoot();
+        options.writableFolder = folder_.path();
+        options.showNames = true;
+        engine_ = std::make_unique<engine::Engine>(options);
+        scene_ = engine::Scene::create();
+        director().runWithScene(scene_);
+    }
+};
+
+TEST_F(LabelledSkeletonTest, PlaceholderFigureForMissingOrCorruptFiles) {
     auto hero = addSkeleton("Figure.json", "Figure.atlas");
     ASSERT_TRUE(hero);
     EXPECT_TRUE(hero->isPlaceholder());
