@@ -18,6 +18,7 @@
 #include "engine/media/Placeholders.h"
 #include "engine/render/Texture.h"
 #include "engine/services/FileSystem.h"
+#include "kit/DaySolver.h"
 #include "kit/TempFolder.h"
 
 namespace {
@@ -388,25 +389,38 @@ TEST(PictureRecipes, ARealFileStillWinsOverItsRecipe) {
     EXPECT_EQ(engine.textures().labelledPictures(), 0u);
 }
 
-TEST(PictureRecipes, TheTitleScreenShowsNoFileNamesUnlessTheyAreAskedFor) {
-    kit::TempFolder data;
-    auto titleScreen = [&](bool showNames, size_t& labelled) {
-        SessionOptions options;
-        options.writableFolder = data.path();
-        options.showNames = showNames;
-        GameSession session(options);
-        EXPECT_TRUE(session.launch());
-        session.wait(1);
-        Image shot = session.renderScreen();
-        labelled = session.engine().textures().labelledPictures();
-        return shot;
-    };
-    size_t drawnLabelled = 0, namedLabelled = 0;
-    Image drawn = titleScreen(false, drawnLabelled);
-    Image named = titleScreen(true, namedLabelled);
-    EXPECT_EQ(drawnLabelled, 0u);
-    EXPECT_GT(namedLabelled, 5u);
-    EXPECT_NE(pixels(drawn), pixels(named));
+// The title and the store, as a child first sees them, show no labelled
+// box (and so no file name) unless names are asked for; then they do.
+TEST(PictureRecipes, TheTitleAndTheStoreShowNoFileNamesUnlessTheyAreAskedFor) {
+    struct Screen {
+        const char* name;
+        bool inStore;
+        size_t fewestNamed;
+    } screens[] = {{"title", false, 5}, {"store", true, 10}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        auto shoot = [&](bool showNames, size_t& labelled) {
+            kit::TempFolder data;
+            SessionOptions options;
+            options.writableFolder = data.path();
+            options.showNames = showNames;
+            GameSession session(options);
+            EXPECT_TRUE(session.launch());
+            if (screen.inStore) {
+                EXPECT_EQ(kit::DaySolver(session).enterStore(), "");
+            }
+            session.wait(1);
+            Image shot = session.renderScreen();
+            labelled = session.engine().textures().labelledPictures();
+            return shot;
+        };
+        size_t drawnLabelled = 0, namedLabelled = 0;
+        Image drawn = shoot(false, drawnLabelled);
+        Image named = shoot(true, namedLabelled);
+        EXPECT_EQ(drawnLabelled, 0u);
+        EXPECT_GE(namedLabelled, screen.fewestNamed);
+        EXPECT_NE(pixels(drawn), pixels(named));
+    }
 }
 
 }  // namespace
