@@ -10,6 +10,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// AVX2 kernels are compiled for x86-64 whatever the baseline and used only
+// where the processor has it, with the fast paths on.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZESTORA_AVX2 1
+#include <immintrin.h>
+#endif
 
 // Sections: pixel arithmetic, blending a row, tint, fast paths, command
 // set-up, the three geometry paths (translation, axis-aligned scale, general
@@ -144,6 +150,117 @@ inline void store(uint32_t* p, __m128i v) {
 }
 #endif
 
+// Eight pixels at a time where the processor has AVX2: the same arithmetic
+// as the four-pixel loops (each 128-bit half unpacks and packs in place, so
+// pixel order is kept). Each returns how many pixels it did; the callers
+// finish the rest.
+#if defined(ZESTORA_AVX2)
+#define WIDE_KERNEL __attribute__((target("avx2"))) inline
+
+bool processorHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+WIDE_KERNEL __m256i load8(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+WIDE_KERNEL void store8(uint32_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+WIDE_KERNEL __m256i divideBy255x8(__m256i x) {
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+// Every channel times its 16-bit factor (low and high halves of the lanes).
+WIDE_KERNEL __m256i scale8(__m256i pixels, __m256i lowFactors, __m256i highFactors) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = _mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels, zero), lowFactors);
+    __m256i high = _mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, zero), highFactors);
+    return _mm256_packus_epi16(divideBy255x8(low), divideBy255x8(high));
+}
+
+// target = source + target * inverse / 255 for sources that all have the
+// alpha 255 - inverse (a solid colour when source is null).
+WIDE_KERNEL int blendConstantOver8(uint32_t* target, const uint32_t* source, uint32_t color,
+                                   int count, uint32_t inverse) {
+    const __m256i factor = _mm256_set1_epi16(short(inverse));
+    const __m256i solid = _mm256_set1_epi32(int(color));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i s = source ? load8(source + i) : solid;
+        store8(target + i, _mm256_adds_epu8(s, scale8(load8(target + i), factor, factor)));
+    }
+    return i;
+}
+
+// Premultiplied over, skipping blocks that are all clear and copying those
+// that are all opaque.
+WIDE_KERNEL int blendOver8(uint32_t* target, const uint32_t* source, int count) {
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i full = _mm256_set1_epi16(255);
+    // Each pixel's alpha byte spread over its four 16-bit channels.
+    const __m256i lowAlpha =
+        _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
+                         -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i highAlpha = _mm256_add_epi8(lowAlpha, _mm256_set1_epi16(8));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i s = load8(source + i);
+        __m256i alpha = _mm256_and_si256(s, alphaMask);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask)) == -1) {
+            store8(target + i, s);
+        } else if (!_mm256_testz_si256(s, s)) {
+            __m256i low = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, lowAlpha));
+            __m256i high = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, highAlpha));
+            store8(target + i, _mm256_adds_epu8(s, scale8(load8(target + i), low, high)));
+        }
+    }
+    return i;
+}
+
+WIDE_KERNEL int tint8(uint32_t* out, const uint32_t* source, int count, uint32_t red,
+                      uint32_t green, uint32_t blue, uint32_t alpha) {
+    const __m256i factors = _mm256_set1_epi64x(int64_t(
+        uint64_t(red) | uint64_t(green) << 16 | uint64_t(blue) << 32 | uint64_t(alpha) << 48));
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        store8(out + i, scale8(load8(source + i), factors, factors));
+    return i;
+}
+
+// Integer magnification by 2 or 4 (mirrored when step is -1), from a
+// texel boundary: eight pixels from 8 / factor texels per step.
+WIDE_KERNEL int duplicate8(uint32_t* __restrict out, int count, const uint32_t* __restrict row,
+                           int64_t texel, int factor, int step) {
+    int perBlock = 8 / factor;
+    __m256i index = factor == 2 ? _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)
+                                : _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    if (step < 0) index = _mm256_sub_epi32(_mm256_set1_epi32(perBlock - 1), index);
+    int i = 0;
+    for (; i + 8 <= count; i += 8, texel += step * perBlock) {
+        // The block's texels, ending at the current one when mirrored.
+        const uint32_t* from = step > 0 ? row + texel : row + texel - (perBlock - 1);
+        __m256i p =
+            perBlock == 4
+                ? _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)))
+                : _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
+        store8(out + i, _mm256_permutevar8x32_epi32(p, index));
+    }
+    return i;
+}
+#undef WIDE_KERNEL
+#else
+bool processorHasAvx2() {
+    return false;
+}
+#endif
+
+// The eight-pixel kernels, when the fast paths are on.
+inline bool wideKernels() {
+    return processorHasAvx2() && fastPathsEnabled.load(std::memory_order_relaxed);
+}
+
 // Over, erase and add handle four pixels per step where SSE2 is there and
 // finish (or do everything) one pixel at a time. Runs of fully transparent
 // or fully opaque source pixels skip the arithmetic.
@@ -199,8 +316,13 @@ void blendRow(uint32_t* target, const uint32_t* source, int count, BlendKernel k
         case BlendKernel::Copy:
             std::memcpy(target, source, size_t(count) * 4);
             return;
-        case BlendKernel::Over:
-            for (int i = blendOverWide(target, source, count); i < count; ++i) {
+        case BlendKernel::Over: {
+            int done = 0;
+#if defined(ZESTORA_AVX2)
+            if (wideKernels()) done = blendOver8(target, source, count);
+#endif
+            done += blendOverWide(target + done, source + done, count - done);
+            for (int i = done; i < count; ++i) {
                 uint32_t s = source[i];
                 uint32_t a = alphaOf(s);
                 if (a == 255) {
@@ -210,6 +332,7 @@ void blendRow(uint32_t* target, const uint32_t* source, int count, BlendKernel k
                 }
             }
             return;
+        }
         case BlendKernel::Erase:
             for (int i = blendEraseWide(target, source, count); i < count; ++i) {
                 uint32_t a = alphaOf(source[i]);
@@ -257,6 +380,11 @@ struct Tint {
 
 void tintRow(uint32_t* out, const uint32_t* source, int count, const Tint& tint) {
     int i = 0;
+#if defined(ZESTORA_AVX2)
+    if (wideKernels()) {
+        i = tint8(out, source, count, tint.red, tint.green, tint.blue, tint.alpha);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i factors =
@@ -338,29 +466,37 @@ void writeRuns(uint32_t* target, const uint32_t* row, const std::vector<Run>& ru
     }
 }
 
-// "Over" of one colour along a row (fades, coloured layers): the same
-// arithmetic as blendRow with the colour's factor worked out once.
-void blendColorOver(uint32_t* target, uint32_t color, int count) {
-    uint32_t inverse = 255 - alphaOf(color);
+// "Over" of pixels that all have one alpha along a row: a solid colour
+// (fades, coloured layers; source null) or an opaque picture at an opacity.
+// The same arithmetic as blendRow with the one factor worked out once.
+void blendConstantOver(uint32_t* target, const uint32_t* source, uint32_t color, int count) {
+    uint32_t inverse = 255 - alphaOf(source ? (count > 0 ? source[0] : 0) : color);
     if (inverse == 0) {
-        std::fill(target, target + count, color);
+        if (source)
+            std::memcpy(target, source, size_t(count) * 4);
+        else
+            std::fill(target, target + count, color);
         return;
     }
-    if (color == 0) return;
+    if (!source && color == 0) return;
     int i = 0;
+#if defined(ZESTORA_AVX2)
+    if (wideKernels()) i = blendConstantOver8(target, source, color, count, inverse);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i factor = _mm_set1_epi16(short(inverse));
-    const __m128i source = _mm_set1_epi32(int(color));
+    const __m128i solid = _mm_set1_epi32(int(color));
     for (; i + 4 <= count; i += 4) {
         __m128i d = load(target + i);
         __m128i low = divideBy255Wide(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), factor));
         __m128i high = divideBy255Wide(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), factor));
-        store(target + i, _mm_adds_epu8(source, _mm_packus_epi16(low, high)));
+        store(target + i,
+              _mm_adds_epu8(source ? load(source + i) : solid, _mm_packus_epi16(low, high)));
     }
 #endif
     for (; i < count; ++i)
-        target[i] = addSaturated(color, scalePixel(target[i], inverse));
+        target[i] = addSaturated(source ? source[i] : color, scalePixel(target[i], inverse));
 }
 
 // Columns where target pixel i takes texel first + step * ((i + phase) /
@@ -403,8 +539,24 @@ void duplicateTexels(uint32_t* __restrict out, int count, const uint32_t* __rest
     int i = 0;
     int64_t texel = r.first;
     int left = r.factor - r.phase;  // pixels still to take the current texel
+    auto one = [&] {
+        out[i++] = row[texel];
+        if (--left == 0) {
+            texel += r.step;
+            left = r.factor;
+        }
+    };
+#if defined(ZESTORA_AVX2)
+    if ((r.factor == 2 || r.factor == 4) && wideKernels()) {
+        while (left < r.factor && i < count)
+            one();
+        int done = duplicate8(out + i, count - i, row, texel, r.factor, r.step);
+        i += done;
+        texel += r.step * (done / r.factor);
+    }
+#endif
 #if defined(__SSE2__)
-    if (r.factor == 2) {
+    if (r.factor == 2 && i == 0) {
         // Doubling, four texels to eight pixels; from an even texel boundary.
         if (r.phase == 1) {
             out[i++] = row[texel];
@@ -426,13 +578,8 @@ void duplicateTexels(uint32_t* __restrict out, int count, const uint32_t* __rest
         left = 2;
     }
 #endif
-    for (; i < count; ++i) {
-        out[i] = row[texel];
-        if (--left == 0) {
-            texel += r.step;
-            left = r.factor;
-        }
-    }
+    while (i < count)
+        one();
 }
 
 // --- command set-up -------------------------------------------------------------
@@ -516,7 +663,8 @@ void drawTranslated(Setup& s) {
         std::vector<uint32_t> row(size_t(count), s.solid);
         if (fastPathsEnabled.load(std::memory_order_relaxed) && s.kernel == BlendKernel::Over) {
             for (int64_t y = area.minY; y < area.maxY; ++y)
-                blendColorOver(s.target.data() + y * s.target.width() + area.minX, s.solid, count);
+                blendConstantOver(s.target.data() + y * s.target.width() + area.minX, nullptr,
+                                  s.solid, count);
             return;
         }
         for (int64_t y = area.minY; y < area.maxY; ++y)
@@ -580,12 +728,36 @@ void drawAxisAligned(Setup& s) {
     bool useRuns = fast && s.tint.identity() && s.kernel == BlendKernel::Over;
     bool opaque = s.sourceOpaque;
     bool tintOnce = fast && s.pixels != nullptr && !s.tint.identity();
+    // Opaque texels, untinted, replace the target: sampled straight into
+    // the first target row of a texel row and copied from it to the rest.
+    bool copyRows = fast && s.pixels != nullptr && opaque && s.tint.identity() &&
+                    (s.kernel == BlendKernel::Over || s.kernel == BlendKernel::Copy);
+    // Opaque texels at one opacity all have that alpha once tinted.
+    bool constantAlpha = tintOnce && opaque && s.kernel == BlendKernel::Over;
     std::vector<Run> runs;
 
-    std::vector<uint32_t> sampled(size_t(count), s.solid);
+    std::vector<uint32_t> sampled(copyRows ? 0 : size_t(count), s.solid);
     int64_t sampledRow = -1;
+    const uint32_t* copiedRow = nullptr;
     for (int64_t y = rows.first; y < rows.last; ++y) {
         int64_t texelRow = rows.texel[size_t(y - s.area.minY)];
+        uint32_t* out = s.target.data() + y * s.target.width() + columns.first;
+        if (copyRows) {
+            if (texelRow == sampledRow) {
+                std::memcpy(out, copiedRow, size_t(count) * 4);
+                continue;
+            }
+            const uint32_t* source = s.pixels + texelRow * s.stride;
+            if (repeat) {
+                duplicateTexels(out, count, source, *repeat);
+            } else {
+                for (int i = 0; i < count; ++i)
+                    out[i] = source[columnTexels[i]];
+            }
+            copiedRow = out;
+            sampledRow = texelRow;
+            continue;
+        }
         // Magnified rows repeat: sample a texel row once.
         if (s.pixels != nullptr && texelRow != sampledRow) {
             const uint32_t* source = s.pixels + texelRow * s.stride;
@@ -601,12 +773,13 @@ void drawAxisAligned(Setup& s) {
             sampledRow = texelRow;
         }
         if (useRuns && s.pixels == nullptr) {
-            blendColorOver(s.target.data() + y * s.target.width() + columns.first, s.solid, count);
+            blendConstantOver(out, nullptr, s.solid, count);
         } else if (useRuns) {
-            writeRuns(s.target.data() + y * s.target.width() + columns.first, sampled.data(), runs);
+            writeRuns(out, sampled.data(), runs);
+        } else if (constantAlpha) {
+            blendConstantOver(out, sampled.data(), 0, count);
         } else if (tintOnce) {
-            blendRow(s.target.data() + y * s.target.width() + columns.first, sampled.data(), count,
-                     s.kernel, s.blend);
+            blendRow(out, sampled.data(), count, s.kernel, s.blend);
         } else {
             s.emit(y, columns.first, sampled.data(), count);
         }
