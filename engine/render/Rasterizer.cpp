@@ -914,9 +914,9 @@ bool allFinite(std::initializer_list<double> values) {
 
 // --- draw ---------------------------------------------------------------------------
 
-void draw(Image& target, const DrawCommand& command) {
+PixelRect draw(Image& target, const DrawCommand& command) {
     // Opacity 0 changes nothing whatever the blend.
-    if (target.empty() || command.tint.a == 0) return;
+    if (target.empty() || command.tint.a == 0) return {};
 
     std::optional<Image> selfCopy;
     const Image* image = command.image;
@@ -930,17 +930,17 @@ void draw(Image& target, const DrawCommand& command) {
     s.tint = Tint::from(command.tint);
     Bounds region;
     if (image != nullptr) {
-        if (image->empty()) return;
+        if (image->empty()) return {};
         PixelRect source = command.source;
         if (source.width == 0) source = {0, 0, image->width(), image->height()};
-        if (source.width <= 0 || source.height <= 0) return;
+        if (source.width <= 0 || source.height <= 0) return {};
         region = boundsOf(source);
         s.texels = intersect(region, {0, 0, image->width(), image->height()});
         s.pixels = image->data();
         s.stride = image->width();
         s.sourceOpaque = image->isOpaque();
     } else {
-        if (command.source.width <= 0 || command.source.height <= 0) return;
+        if (command.source.width <= 0 || command.source.height <= 0) return {};
         // Larger than any target; keeps the texel coordinates small.
         constexpr int64_t largestQuad = int64_t(1) << 24;
         region = {0, 0, std::min<int64_t>(command.source.width, largestQuad),
@@ -949,14 +949,24 @@ void draw(Image& target, const DrawCommand& command) {
         s.solid = s.tint.solidColor();
         s.tint = {255, 255, 255, 255};
     }
-    if (s.texels.empty()) return;
+    // Texels outside the known content are transparent black, which leaves
+    // the target as it was under these kernels. Only the paths that map
+    // each pixel on its own may skip them: the general one steps from each
+    // row's first pixel.
+    bool skipsClear = s.kernel == BlendKernel::Over || s.kernel == BlendKernel::Erase ||
+                      s.kernel == BlendKernel::Add;
+    if (command.content && image != nullptr && skipsClear && command.transform.b == 0 &&
+        command.transform.c == 0 && fastPathsEnabled.load(std::memory_order_relaxed)) {
+        s.texels = intersect(s.texels, boundsOf(*command.content));
+    }
+    if (s.texels.empty()) return {};
     s.originX = double(region.minX);
     s.originY = double(region.minY);
 
     const Affine& t = command.transform;
     s.a = t.a, s.b = t.b, s.c = t.c, s.d = t.d, s.tx = t.tx, s.ty = t.ty;
     double determinant = s.a * s.d - s.b * s.c;
-    if (!allFinite({s.a, s.b, s.c, s.d, s.tx, s.ty, determinant}) || determinant == 0) return;
+    if (!allFinite({s.a, s.b, s.c, s.d, s.tx, s.ty, determinant}) || determinant == 0) return {};
 
     // Box of the drawable texels in target space.
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
@@ -967,14 +977,14 @@ void draw(Image& target, const DrawCommand& command) {
         minX = std::min(minX, px), maxX = std::max(maxX, px);
         minY = std::min(minY, py), maxY = std::max(maxY, py);
     }
-    if (!allFinite({minX, minY, maxX, maxY})) return;
+    if (!allFinite({minX, minY, maxX, maxY})) return {};
 
     Bounds clip = {0, 0, target.width(), target.height()};
     if (command.clip.width != 0) clip = intersect(clip, boundsOf(command.clip));
     auto [firstX, lastX] = candidatePixels(minX, maxX, clip.minX, clip.maxX);
     auto [firstY, lastY] = candidatePixels(minY, maxY, clip.minY, clip.maxY);
     s.area = {firstX, firstY, lastX, lastY};
-    if (s.area.empty()) return;
+    if (s.area.empty()) return {};
     s.scratch.resize(size_t(s.area.maxX - s.area.minX));
 
     if (s.b == 0 && s.c == 0) {
@@ -986,6 +996,8 @@ void draw(Image& target, const DrawCommand& command) {
     } else {
         drawGeneral(s);
     }
+    return {int(s.area.minX), int(s.area.minY), int(s.area.maxX - s.area.minX),
+            int(s.area.maxY - s.area.minY)};
 }
 
 bool coversTarget(const Image& target, const DrawCommand& command) {
