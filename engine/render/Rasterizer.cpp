@@ -725,7 +725,10 @@ void drawAxisAligned(Setup& s) {
     bool fast = fastPathsEnabled.load(std::memory_order_relaxed);
     std::optional<Repeat> repeat;
     if (fast && s.pixels != nullptr) repeat = repeatOf(columnTexels, count);
-    bool useRuns = fast && s.tint.identity() && s.kernel == BlendKernel::Over;
+    // The eight-pixel over copies and skips whole blocks itself, quicker
+    // than splitting rows into runs first.
+    bool useRuns = fast && s.tint.identity() && s.kernel == BlendKernel::Over &&
+                   !(s.pixels != nullptr && wideKernels());
     bool opaque = s.sourceOpaque;
     bool tintOnce = fast && s.pixels != nullptr && !s.tint.identity();
     // Opaque texels, untinted, replace the target: sampled straight into
