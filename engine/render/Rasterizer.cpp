@@ -168,9 +168,11 @@ WIDE_KERNEL __m256i load8(const uint32_t* p) {
 WIDE_KERNEL void store8(uint32_t* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
+// (y + (y >> 8)) >> 8 equals (y * 257) >> 16 for every 16-bit y, which
+// is one multiply keeping the high half.
 WIDE_KERNEL __m256i divideBy255x8(__m256i x) {
     x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(x, _mm256_set1_epi16(257));
 }
 // Every channel times its 16-bit factor (low and high halves of the lanes).
 WIDE_KERNEL __m256i scale8(__m256i pixels, __m256i lowFactors, __m256i highFactors) {
