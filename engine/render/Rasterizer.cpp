@@ -251,6 +251,27 @@ WIDE_KERNEL int duplicate8(uint32_t* __restrict out, int count, const uint32_t* 
     }
     return i;
 }
+// Texels of one row for a monotonic table of columns (any axis-aligned
+// scale): where eight columns span at most eight texels, one load and one
+// permute give them. The load stays inside the image row.
+WIDE_KERNEL void gatherColumns8(uint32_t* __restrict out, const uint32_t* __restrict row,
+                                const int32_t* texels, int count, int64_t rowLength) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        int32_t low = std::min(texels[i], texels[i + 7]);
+        int32_t high = std::max(texels[i], texels[i + 7]);
+        if (high - low <= 7 && low + 8 <= rowLength) {
+            __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+            index = _mm256_sub_epi32(index, _mm256_set1_epi32(low));
+            store8(out + i, _mm256_permutevar8x32_epi32(load8(row + low), index));
+        } else {
+            for (int k = i; k < i + 8; ++k)
+                out[k] = row[texels[k]];
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = row[texels[i]];
+}
 #undef WIDE_KERNEL
 #else
 bool processorHasAvx2() {
@@ -584,6 +605,19 @@ void duplicateTexels(uint32_t* __restrict out, int count, const uint32_t* __rest
         one();
 }
 
+// The texels of one row for a table of columns.
+void gatherColumns(uint32_t* __restrict out, const uint32_t* __restrict row, const int32_t* texels,
+                   int count, [[maybe_unused]] int64_t rowLength) {
+#if defined(ZESTORA_AVX2)
+    if (wideKernels()) {
+        gatherColumns8(out, row, texels, count, rowLength);
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        out[i] = row[texels[i]];
+}
+
 // --- command set-up -------------------------------------------------------------
 
 // Integer rectangle as half-open ranges; 64-bit so that sums of user
@@ -756,8 +790,7 @@ void drawAxisAligned(Setup& s) {
             if (repeat) {
                 duplicateTexels(out, count, source, *repeat);
             } else {
-                for (int i = 0; i < count; ++i)
-                    out[i] = source[columnTexels[i]];
+                gatherColumns(out, source, columnTexels, count, s.stride);
             }
             copiedRow = out;
             sampledRow = texelRow;
@@ -769,8 +802,7 @@ void drawAxisAligned(Setup& s) {
             if (repeat) {
                 duplicateTexels(sampled.data(), count, source, *repeat);
             } else {
-                for (int i = 0; i < count; ++i)
-                    sampled[size_t(i)] = source[columnTexels[i]];
+                gatherColumns(sampled.data(), source, columnTexels, count, s.stride);
             }
             // Tinted once per texel row, not once per target row.
             if (tintOnce) tintRow(sampled.data(), sampled.data(), count, s.tint);
