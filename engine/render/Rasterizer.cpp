@@ -252,18 +252,25 @@ WIDE_KERNEL int duplicate8(uint32_t* __restrict out, int count, const uint32_t* 
     return i;
 }
 // Texels of one row for a monotonic table of columns (any axis-aligned
-// scale): where eight columns span at most eight texels, one load and one
-// permute give them. The load stays inside the image row.
+// scale): where eight columns span at most sixteen texels, two loads and
+// permutes give them. The loads stay inside the image row.
 WIDE_KERNEL void gatherColumns8(uint32_t* __restrict out, const uint32_t* __restrict row,
                                 const int32_t* texels, int count, int64_t rowLength) {
+    const __m256i seven = _mm256_set1_epi32(7);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         int32_t low = std::min(texels[i], texels[i + 7]);
         int32_t high = std::max(texels[i], texels[i + 7]);
+        __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        index = _mm256_sub_epi32(index, _mm256_set1_epi32(low));
         if (high - low <= 7 && low + 8 <= rowLength) {
-            __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
-            index = _mm256_sub_epi32(index, _mm256_set1_epi32(low));
             store8(out + i, _mm256_permutevar8x32_epi32(load8(row + low), index));
+        } else if (high - low <= 15 && low + 16 <= rowLength) {
+            // The permute reads the low three bits of each index.
+            __m256i first = _mm256_permutevar8x32_epi32(load8(row + low), index);
+            __m256i second = _mm256_permutevar8x32_epi32(load8(row + low + 8), index);
+            __m256i fromSecond = _mm256_cmpgt_epi32(index, seven);
+            store8(out + i, _mm256_blendv_epi8(first, second, fromSecond));
         } else {
             for (int k = i; k < i + 8; ++k)
                 out[k] = row[texels[k]];
