@@ -996,11 +996,13 @@ PixelRect draw(Image& target, const DrawCommand& command) {
     // Texels outside the known content are transparent black, which leaves
     // the target as it was under these kernels. Only the paths that map
     // each pixel on its own may skip them: the general one steps from each
-    // row's first pixel.
+    // row's first pixel. A target drawn into itself may have been drawn
+    // into since the box was taken.
     bool skipsClear = s.kernel == BlendKernel::Over || s.kernel == BlendKernel::Erase ||
                       s.kernel == BlendKernel::Add;
-    if (command.content && image != nullptr && skipsClear && command.transform.b == 0 &&
-        command.transform.c == 0 && fastPathsEnabled.load(std::memory_order_relaxed)) {
+    if (command.content && image != nullptr && !selfCopy && skipsClear &&
+        command.transform.b == 0 && command.transform.c == 0 &&
+        fastPathsEnabled.load(std::memory_order_relaxed)) {
         s.texels = intersect(s.texels, boundsOf(*command.content));
     }
     if (s.texels.empty()) return {};
