@@ -196,10 +196,8 @@ WIDE_KERNEL int blendConstantOver8(uint32_t* target, const uint32_t* source, uin
     return i;
 }
 
-// Premultiplied over, skipping blocks that are all clear and copying those
-// that are all opaque.
+// Premultiplied over.
 WIDE_KERNEL int blendOver8(uint32_t* target, const uint32_t* source, int count) {
-    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i full = _mm256_set1_epi16(255);
     // Each pixel's alpha byte spread over its four 16-bit channels.
     const __m256i lowAlpha =
@@ -207,16 +205,15 @@ WIDE_KERNEL int blendOver8(uint32_t* target, const uint32_t* source, int count) 
                          -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
     const __m256i highAlpha = _mm256_add_epi8(lowAlpha, _mm256_set1_epi16(8));
     int i = 0;
+    // Blocks that are all clear are skipped; the rest are blended whatever
+    // they hold (an opaque pixel blends to itself): a branch per kind of
+    // block costs more in mispredictions along sprite edges than it saves.
     for (; i + 8 <= count; i += 8) {
         __m256i s = load8(source + i);
-        __m256i alpha = _mm256_and_si256(s, alphaMask);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask)) == -1) {
-            store8(target + i, s);
-        } else if (!_mm256_testz_si256(s, s)) {
-            __m256i low = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, lowAlpha));
-            __m256i high = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, highAlpha));
-            store8(target + i, _mm256_adds_epu8(s, scale8(load8(target + i), low, high)));
-        }
+        if (_mm256_testz_si256(s, s)) continue;
+        __m256i low = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, lowAlpha));
+        __m256i high = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, highAlpha));
+        store8(target + i, _mm256_adds_epu8(s, scale8(load8(target + i), low, high)));
     }
     return i;
 }
