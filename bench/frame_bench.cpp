@@ -1,12 +1,14 @@
 // The busiest frame of every screen and activity that solved store days
 // and the fun-zone games show, drawn at the tablet's two device sizes, with
-// the rasteriser's fast paths and through its general paths alone. The
+// the rasteriser's fast paths and through its general paths alone, and with
+// the developer option that shows missing pictures as labelled boxes. The
 // frames are found by playing with the test kit's solver: every frame of
-// each play is drawn once at 1024x768 and the slowest per screen is kept;
-// then the play is repeated at each size and that frame drawn kSamples
-// times. Counters
-// give p50 and p99 per screen in milliseconds of CPU time; the label gives the worst p99
-// next to its goal (one core: 1.5 ms at 1024x768, 4 ms at 2048x1536).
+// each play is drawn at 1024x768 and the slowest per screen is kept (timed
+// on a second drawing, so that making its pictures does not count); then
+// the play is repeated at each size and that frame drawn kSamples times
+// after one warm-up drawing. Counters give p50 and p99 per screen in
+// milliseconds of CPU time; the label gives the worst p99 next to its goal
+// (one core: 1.5 ms at 1024x768, 4 ms at 2048x1536).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -50,10 +52,11 @@ struct Folder {
 struct Played {
     Folder folder;
     std::unique_ptr<GameSession> session;
-    Played(engine::Size size, uint64_t seed) {
+    Played(engine::Size size, uint64_t seed, bool showNames = false) {
         SessionOptions options;
         options.frameSize = size;
         options.seed = seed;
+        options.showNames = showNames;
         options.writableFolder = folder.path;
         session = std::make_unique<GameSession>(options);
         session->launch();
@@ -123,6 +126,7 @@ const Plan& plan() {
         for (size_t i = 0; i < p.plays.size(); ++i) {
             Played played({1024, 768}, p.plays[i].seed);
             kit::FrameWatcher watcher(*played.session, [&] {
+                played.session->engine().director().render(target);
                 double start = cpuMilliseconds();
                 played.session->engine().director().render(target);
                 double ms = cpuMilliseconds() - start;
@@ -145,6 +149,7 @@ double percentile(std::vector<double> values, double p) {
 void BM_BusiestFrames(benchmark::State& state) {
     const engine::Size size{float(state.range(0)), float(state.range(1))};
     const bool fast = state.range(2) != 0;
+    const bool showNames = state.range(3) != 0;
     const double goal = size.width > 1024 ? 4.0 : 1.5;
     const Plan& planned = plan();
     if (planned.busiest.empty()) {
@@ -160,7 +165,7 @@ void BM_BusiestFrames(benchmark::State& state) {
     engine::setRasterizerFastPaths(fast);
     for (auto _ : state) {
         for (const auto& [play, frames] : byPlay) {
-            Played played(size, planned.plays[play].seed);
+            Played played(size, planned.plays[play].seed, showNames);
             engine::Image target(int(size.width), int(size.height));
             kit::FrameWatcher watcher(*played.session, [&] {
                 auto it = frames.find(played.session->frame());
@@ -170,6 +175,7 @@ void BM_BusiestFrames(benchmark::State& state) {
                     return;
                 }
                 std::vector<double>& times = samples[it->second];
+                played.session->engine().director().render(target);
                 for (int i = 0; i < kSamples; ++i) {
                     double start = cpuMilliseconds();
                     played.session->engine().director().render(target);
@@ -197,17 +203,19 @@ void BM_BusiestFrames(benchmark::State& state) {
     state.counters["goal p99"] = goal;
     char label[256];
     std::snprintf(label, sizeof label,
-                  "%s paths, %dx%d, %zu screens: worst p99 %.2f ms (%s), goal %.1f ms",
-                  fast ? "fast" : "general", int(size.width), int(size.height), samples.size(),
-                  worst, worstScreen.c_str(), goal);
+                  "%s paths%s, %dx%d, %zu screens: worst p99 %.2f ms (%s), goal %.1f ms",
+                  fast ? "fast" : "general", showNames ? ", named boxes" : "", int(size.width),
+                  int(size.height), samples.size(), worst, worstScreen.c_str(), goal);
     state.SetLabel(label);
 }
 BENCHMARK(BM_BusiestFrames)
-    ->ArgNames({"width", "height", "fast"})
-    ->Args({1024, 768, 1})
-    ->Args({2048, 1536, 1})
-    ->Args({1024, 768, 0})
-    ->Args({2048, 1536, 0})
+    ->ArgNames({"width", "height", "fast", "names"})
+    ->Args({1024, 768, 1, 0})
+    ->Args({2048, 1536, 1, 0})
+    ->Args({1024, 768, 1, 1})
+    ->Args({2048, 1536, 1, 1})
+    ->Args({1024, 768, 0, 0})
+    ->Args({2048, 1536, 0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -10,6 +10,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// AVX2 kernels are compiled for x86-64 whatever the baseline and used only
+// where the processor has it, with the fast paths on.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZESTORA_AVX2 1
+#include <immintrin.h>
+#endif
 
 // Sections: pixel arithmetic, blending a row, tint, fast paths, command
 // set-up, the three geometry paths (translation, axis-aligned scale, general
@@ -144,6 +150,144 @@ inline void store(uint32_t* p, __m128i v) {
 }
 #endif
 
+// Eight pixels at a time where the processor has AVX2: the same arithmetic
+// as the four-pixel loops (each 128-bit half unpacks and packs in place, so
+// pixel order is kept). Each returns how many pixels it did; the callers
+// finish the rest.
+#if defined(ZESTORA_AVX2)
+#define WIDE_KERNEL __attribute__((target("avx2"))) inline
+
+bool processorHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+WIDE_KERNEL __m256i load8(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+WIDE_KERNEL void store8(uint32_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+// (y + (y >> 8)) >> 8 equals (y * 257) >> 16 for every 16-bit y, which
+// is one multiply keeping the high half.
+WIDE_KERNEL __m256i divideBy255x8(__m256i x) {
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_mulhi_epu16(x, _mm256_set1_epi16(257));
+}
+// Every channel times its 16-bit factor (low and high halves of the lanes).
+WIDE_KERNEL __m256i scale8(__m256i pixels, __m256i lowFactors, __m256i highFactors) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = _mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels, zero), lowFactors);
+    __m256i high = _mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, zero), highFactors);
+    return _mm256_packus_epi16(divideBy255x8(low), divideBy255x8(high));
+}
+
+// target = source + target * inverse / 255 for sources that all have the
+// alpha 255 - inverse (a solid colour when source is null).
+WIDE_KERNEL int blendConstantOver8(uint32_t* target, const uint32_t* source, uint32_t color,
+                                   int count, uint32_t inverse) {
+    const __m256i factor = _mm256_set1_epi16(short(inverse));
+    const __m256i solid = _mm256_set1_epi32(int(color));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i s = source ? load8(source + i) : solid;
+        store8(target + i, _mm256_adds_epu8(s, scale8(load8(target + i), factor, factor)));
+    }
+    return i;
+}
+
+// Premultiplied over.
+WIDE_KERNEL int blendOver8(uint32_t* target, const uint32_t* source, int count) {
+    const __m256i full = _mm256_set1_epi16(255);
+    // Each pixel's alpha byte spread over its four 16-bit channels.
+    const __m256i lowAlpha =
+        _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
+                         -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i highAlpha = _mm256_add_epi8(lowAlpha, _mm256_set1_epi16(8));
+    int i = 0;
+    // Blocks that are all clear are skipped; the rest are blended whatever
+    // they hold (an opaque pixel blends to itself): a branch per kind of
+    // block costs more in mispredictions along sprite edges than it saves.
+    for (; i + 8 <= count; i += 8) {
+        __m256i s = load8(source + i);
+        if (_mm256_testz_si256(s, s)) continue;
+        __m256i low = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, lowAlpha));
+        __m256i high = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, highAlpha));
+        store8(target + i, _mm256_adds_epu8(s, scale8(load8(target + i), low, high)));
+    }
+    return i;
+}
+
+WIDE_KERNEL int tint8(uint32_t* out, const uint32_t* source, int count, uint32_t red,
+                      uint32_t green, uint32_t blue, uint32_t alpha) {
+    const __m256i factors = _mm256_set1_epi64x(int64_t(
+        uint64_t(red) | uint64_t(green) << 16 | uint64_t(blue) << 32 | uint64_t(alpha) << 48));
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        store8(out + i, scale8(load8(source + i), factors, factors));
+    return i;
+}
+
+// Integer magnification by 2 or 4 (mirrored when step is -1), from a
+// texel boundary: eight pixels from 8 / factor texels per step.
+WIDE_KERNEL int duplicate8(uint32_t* __restrict out, int count, const uint32_t* __restrict row,
+                           int64_t texel, int factor, int step) {
+    int perBlock = 8 / factor;
+    __m256i index = factor == 2 ? _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)
+                                : _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    if (step < 0) index = _mm256_sub_epi32(_mm256_set1_epi32(perBlock - 1), index);
+    int i = 0;
+    for (; i + 8 <= count; i += 8, texel += step * perBlock) {
+        // The block's texels, ending at the current one when mirrored.
+        const uint32_t* from = step > 0 ? row + texel : row + texel - (perBlock - 1);
+        __m256i p =
+            perBlock == 4
+                ? _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)))
+                : _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
+        store8(out + i, _mm256_permutevar8x32_epi32(p, index));
+    }
+    return i;
+}
+// Texels of one row for a monotonic table of columns (any axis-aligned
+// scale): where eight columns span at most sixteen texels, two loads and
+// permutes give them. The loads stay inside the image row.
+WIDE_KERNEL void gatherColumns8(uint32_t* __restrict out, const uint32_t* __restrict row,
+                                const int32_t* texels, int count, int64_t rowLength) {
+    const __m256i seven = _mm256_set1_epi32(7);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        int32_t low = std::min(texels[i], texels[i + 7]);
+        int32_t high = std::max(texels[i], texels[i + 7]);
+        __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        index = _mm256_sub_epi32(index, _mm256_set1_epi32(low));
+        if (high - low <= 7 && low + 8 <= rowLength) {
+            store8(out + i, _mm256_permutevar8x32_epi32(load8(row + low), index));
+        } else if (high - low <= 15 && low + 16 <= rowLength) {
+            // The permute reads the low three bits of each index.
+            __m256i first = _mm256_permutevar8x32_epi32(load8(row + low), index);
+            __m256i second = _mm256_permutevar8x32_epi32(load8(row + low + 8), index);
+            __m256i fromSecond = _mm256_cmpgt_epi32(index, seven);
+            store8(out + i, _mm256_blendv_epi8(first, second, fromSecond));
+        } else {
+            for (int k = i; k < i + 8; ++k)
+                out[k] = row[texels[k]];
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = row[texels[i]];
+}
+#undef WIDE_KERNEL
+#else
+bool processorHasAvx2() {
+    return false;
+}
+#endif
+
+// The eight-pixel kernels, when the fast paths are on.
+inline bool wideKernels() {
+    return processorHasAvx2() && fastPathsEnabled.load(std::memory_order_relaxed);
+}
+
 // Over, erase and add handle four pixels per step where SSE2 is there and
 // finish (or do everything) one pixel at a time. Runs of fully transparent
 // or fully opaque source pixels skip the arithmetic.
@@ -199,8 +343,13 @@ void blendRow(uint32_t* target, const uint32_t* source, int count, BlendKernel k
         case BlendKernel::Copy:
             std::memcpy(target, source, size_t(count) * 4);
             return;
-        case BlendKernel::Over:
-            for (int i = blendOverWide(target, source, count); i < count; ++i) {
+        case BlendKernel::Over: {
+            int done = 0;
+#if defined(ZESTORA_AVX2)
+            if (wideKernels()) done = blendOver8(target, source, count);
+#endif
+            done += blendOverWide(target + done, source + done, count - done);
+            for (int i = done; i < count; ++i) {
                 uint32_t s = source[i];
                 uint32_t a = alphaOf(s);
                 if (a == 255) {
@@ -210,6 +359,7 @@ void blendRow(uint32_t* target, const uint32_t* source, int count, BlendKernel k
                 }
             }
             return;
+        }
         case BlendKernel::Erase:
             for (int i = blendEraseWide(target, source, count); i < count; ++i) {
                 uint32_t a = alphaOf(source[i]);
@@ -257,6 +407,11 @@ struct Tint {
 
 void tintRow(uint32_t* out, const uint32_t* source, int count, const Tint& tint) {
     int i = 0;
+#if defined(ZESTORA_AVX2)
+    if (wideKernels()) {
+        i = tint8(out, source, count, tint.red, tint.green, tint.blue, tint.alpha);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i factors =
@@ -338,29 +493,37 @@ void writeRuns(uint32_t* target, const uint32_t* row, const std::vector<Run>& ru
     }
 }
 
-// "Over" of one colour along a row (fades, coloured layers): the same
-// arithmetic as blendRow with the colour's factor worked out once.
-void blendColorOver(uint32_t* target, uint32_t color, int count) {
-    uint32_t inverse = 255 - alphaOf(color);
+// "Over" of pixels that all have one alpha along a row: a solid colour
+// (fades, coloured layers; source null) or an opaque picture at an opacity.
+// The same arithmetic as blendRow with the one factor worked out once.
+void blendConstantOver(uint32_t* target, const uint32_t* source, uint32_t color, int count) {
+    uint32_t inverse = 255 - alphaOf(source ? (count > 0 ? source[0] : 0) : color);
     if (inverse == 0) {
-        std::fill(target, target + count, color);
+        if (source)
+            std::memcpy(target, source, size_t(count) * 4);
+        else
+            std::fill(target, target + count, color);
         return;
     }
-    if (color == 0) return;
+    if (!source && color == 0) return;
     int i = 0;
+#if defined(ZESTORA_AVX2)
+    if (wideKernels()) i = blendConstantOver8(target, source, color, count, inverse);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i factor = _mm_set1_epi16(short(inverse));
-    const __m128i source = _mm_set1_epi32(int(color));
+    const __m128i solid = _mm_set1_epi32(int(color));
     for (; i + 4 <= count; i += 4) {
         __m128i d = load(target + i);
         __m128i low = divideBy255Wide(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), factor));
         __m128i high = divideBy255Wide(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), factor));
-        store(target + i, _mm_adds_epu8(source, _mm_packus_epi16(low, high)));
+        store(target + i,
+              _mm_adds_epu8(source ? load(source + i) : solid, _mm_packus_epi16(low, high)));
     }
 #endif
     for (; i < count; ++i)
-        target[i] = addSaturated(color, scalePixel(target[i], inverse));
+        target[i] = addSaturated(source ? source[i] : color, scalePixel(target[i], inverse));
 }
 
 // Columns where target pixel i takes texel first + step * ((i + phase) /
@@ -403,8 +566,24 @@ void duplicateTexels(uint32_t* __restrict out, int count, const uint32_t* __rest
     int i = 0;
     int64_t texel = r.first;
     int left = r.factor - r.phase;  // pixels still to take the current texel
+    auto one = [&] {
+        out[i++] = row[texel];
+        if (--left == 0) {
+            texel += r.step;
+            left = r.factor;
+        }
+    };
+#if defined(ZESTORA_AVX2)
+    if ((r.factor == 2 || r.factor == 4) && wideKernels()) {
+        while (left < r.factor && i < count)
+            one();
+        int done = duplicate8(out + i, count - i, row, texel, r.factor, r.step);
+        i += done;
+        texel += r.step * (done / r.factor);
+    }
+#endif
 #if defined(__SSE2__)
-    if (r.factor == 2) {
+    if (r.factor == 2 && i == 0) {
         // Doubling, four texels to eight pixels; from an even texel boundary.
         if (r.phase == 1) {
             out[i++] = row[texel];
@@ -426,13 +605,21 @@ void duplicateTexels(uint32_t* __restrict out, int count, const uint32_t* __rest
         left = 2;
     }
 #endif
-    for (; i < count; ++i) {
-        out[i] = row[texel];
-        if (--left == 0) {
-            texel += r.step;
-            left = r.factor;
-        }
+    while (i < count)
+        one();
+}
+
+// The texels of one row for a table of columns.
+void gatherColumns(uint32_t* __restrict out, const uint32_t* __restrict row, const int32_t* texels,
+                   int count, [[maybe_unused]] int64_t rowLength) {
+#if defined(ZESTORA_AVX2)
+    if (wideKernels()) {
+        gatherColumns8(out, row, texels, count, rowLength);
+        return;
     }
+#endif
+    for (int i = 0; i < count; ++i)
+        out[i] = row[texels[i]];
 }
 
 // --- command set-up -------------------------------------------------------------
@@ -516,7 +703,8 @@ void drawTranslated(Setup& s) {
         std::vector<uint32_t> row(size_t(count), s.solid);
         if (fastPathsEnabled.load(std::memory_order_relaxed) && s.kernel == BlendKernel::Over) {
             for (int64_t y = area.minY; y < area.maxY; ++y)
-                blendColorOver(s.target.data() + y * s.target.width() + area.minX, s.solid, count);
+                blendConstantOver(s.target.data() + y * s.target.width() + area.minX, nullptr,
+                                  s.solid, count);
             return;
         }
         for (int64_t y = area.minY; y < area.maxY; ++y)
@@ -577,23 +765,48 @@ void drawAxisAligned(Setup& s) {
     bool fast = fastPathsEnabled.load(std::memory_order_relaxed);
     std::optional<Repeat> repeat;
     if (fast && s.pixels != nullptr) repeat = repeatOf(columnTexels, count);
-    bool useRuns = fast && s.tint.identity() && s.kernel == BlendKernel::Over;
+    // The eight-pixel over copies and skips whole blocks itself, quicker
+    // than splitting rows into runs first.
+    bool useRuns = fast && s.tint.identity() && s.kernel == BlendKernel::Over &&
+                   !(s.pixels != nullptr && wideKernels());
     bool opaque = s.sourceOpaque;
     bool tintOnce = fast && s.pixels != nullptr && !s.tint.identity();
+    // Opaque texels, untinted, replace the target: sampled straight into
+    // the first target row of a texel row and copied from it to the rest.
+    bool copyRows = fast && s.pixels != nullptr && opaque && s.tint.identity() &&
+                    (s.kernel == BlendKernel::Over || s.kernel == BlendKernel::Copy);
+    // Opaque texels at one opacity all have that alpha once tinted.
+    bool constantAlpha = tintOnce && opaque && s.kernel == BlendKernel::Over;
     std::vector<Run> runs;
 
-    std::vector<uint32_t> sampled(size_t(count), s.solid);
+    std::vector<uint32_t> sampled(copyRows ? 0 : size_t(count), s.solid);
     int64_t sampledRow = -1;
+    const uint32_t* copiedRow = nullptr;
     for (int64_t y = rows.first; y < rows.last; ++y) {
         int64_t texelRow = rows.texel[size_t(y - s.area.minY)];
+        uint32_t* out = s.target.data() + y * s.target.width() + columns.first;
+        if (copyRows) {
+            if (texelRow == sampledRow) {
+                std::memcpy(out, copiedRow, size_t(count) * 4);
+                continue;
+            }
+            const uint32_t* source = s.pixels + texelRow * s.stride;
+            if (repeat) {
+                duplicateTexels(out, count, source, *repeat);
+            } else {
+                gatherColumns(out, source, columnTexels, count, s.stride);
+            }
+            copiedRow = out;
+            sampledRow = texelRow;
+            continue;
+        }
         // Magnified rows repeat: sample a texel row once.
         if (s.pixels != nullptr && texelRow != sampledRow) {
             const uint32_t* source = s.pixels + texelRow * s.stride;
             if (repeat) {
                 duplicateTexels(sampled.data(), count, source, *repeat);
             } else {
-                for (int i = 0; i < count; ++i)
-                    sampled[size_t(i)] = source[columnTexels[i]];
+                gatherColumns(sampled.data(), source, columnTexels, count, s.stride);
             }
             // Tinted once per texel row, not once per target row.
             if (tintOnce) tintRow(sampled.data(), sampled.data(), count, s.tint);
@@ -601,12 +814,13 @@ void drawAxisAligned(Setup& s) {
             sampledRow = texelRow;
         }
         if (useRuns && s.pixels == nullptr) {
-            blendColorOver(s.target.data() + y * s.target.width() + columns.first, s.solid, count);
+            blendConstantOver(out, nullptr, s.solid, count);
         } else if (useRuns) {
-            writeRuns(s.target.data() + y * s.target.width() + columns.first, sampled.data(), runs);
+            writeRuns(out, sampled.data(), runs);
+        } else if (constantAlpha) {
+            blendConstantOver(out, sampled.data(), 0, count);
         } else if (tintOnce) {
-            blendRow(s.target.data() + y * s.target.width() + columns.first, sampled.data(), count,
-                     s.kernel, s.blend);
+            blendRow(out, sampled.data(), count, s.kernel, s.blend);
         } else {
             s.emit(y, columns.first, sampled.data(), count);
         }
@@ -741,9 +955,9 @@ bool allFinite(std::initializer_list<double> values) {
 
 // --- draw ---------------------------------------------------------------------------
 
-void draw(Image& target, const DrawCommand& command) {
+PixelRect draw(Image& target, const DrawCommand& command) {
     // Opacity 0 changes nothing whatever the blend.
-    if (target.empty() || command.tint.a == 0) return;
+    if (target.empty() || command.tint.a == 0) return {};
 
     std::optional<Image> selfCopy;
     const Image* image = command.image;
@@ -757,17 +971,17 @@ void draw(Image& target, const DrawCommand& command) {
     s.tint = Tint::from(command.tint);
     Bounds region;
     if (image != nullptr) {
-        if (image->empty()) return;
+        if (image->empty()) return {};
         PixelRect source = command.source;
         if (source.width == 0) source = {0, 0, image->width(), image->height()};
-        if (source.width <= 0 || source.height <= 0) return;
+        if (source.width <= 0 || source.height <= 0) return {};
         region = boundsOf(source);
         s.texels = intersect(region, {0, 0, image->width(), image->height()});
         s.pixels = image->data();
         s.stride = image->width();
         s.sourceOpaque = image->isOpaque();
     } else {
-        if (command.source.width <= 0 || command.source.height <= 0) return;
+        if (command.source.width <= 0 || command.source.height <= 0) return {};
         // Larger than any target; keeps the texel coordinates small.
         constexpr int64_t largestQuad = int64_t(1) << 24;
         region = {0, 0, std::min<int64_t>(command.source.width, largestQuad),
@@ -776,14 +990,26 @@ void draw(Image& target, const DrawCommand& command) {
         s.solid = s.tint.solidColor();
         s.tint = {255, 255, 255, 255};
     }
-    if (s.texels.empty()) return;
+    // Texels outside the known content are transparent black, which leaves
+    // the target as it was under these kernels. Only the paths that map
+    // each pixel on its own may skip them: the general one steps from each
+    // row's first pixel. A target drawn into itself may have been drawn
+    // into since the box was taken.
+    bool skipsClear = s.kernel == BlendKernel::Over || s.kernel == BlendKernel::Erase ||
+                      s.kernel == BlendKernel::Add;
+    if (command.content && image != nullptr && !selfCopy && skipsClear &&
+        command.transform.b == 0 && command.transform.c == 0 &&
+        fastPathsEnabled.load(std::memory_order_relaxed)) {
+        s.texels = intersect(s.texels, boundsOf(*command.content));
+    }
+    if (s.texels.empty()) return {};
     s.originX = double(region.minX);
     s.originY = double(region.minY);
 
     const Affine& t = command.transform;
     s.a = t.a, s.b = t.b, s.c = t.c, s.d = t.d, s.tx = t.tx, s.ty = t.ty;
     double determinant = s.a * s.d - s.b * s.c;
-    if (!allFinite({s.a, s.b, s.c, s.d, s.tx, s.ty, determinant}) || determinant == 0) return;
+    if (!allFinite({s.a, s.b, s.c, s.d, s.tx, s.ty, determinant}) || determinant == 0) return {};
 
     // Box of the drawable texels in target space.
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
@@ -794,14 +1020,14 @@ void draw(Image& target, const DrawCommand& command) {
         minX = std::min(minX, px), maxX = std::max(maxX, px);
         minY = std::min(minY, py), maxY = std::max(maxY, py);
     }
-    if (!allFinite({minX, minY, maxX, maxY})) return;
+    if (!allFinite({minX, minY, maxX, maxY})) return {};
 
     Bounds clip = {0, 0, target.width(), target.height()};
     if (command.clip.width != 0) clip = intersect(clip, boundsOf(command.clip));
     auto [firstX, lastX] = candidatePixels(minX, maxX, clip.minX, clip.maxX);
     auto [firstY, lastY] = candidatePixels(minY, maxY, clip.minY, clip.maxY);
     s.area = {firstX, firstY, lastX, lastY};
-    if (s.area.empty()) return;
+    if (s.area.empty()) return {};
     s.scratch.resize(size_t(s.area.maxX - s.area.minX));
 
     if (s.b == 0 && s.c == 0) {
@@ -813,6 +1039,8 @@ void draw(Image& target, const DrawCommand& command) {
     } else {
         drawGeneral(s);
     }
+    return {int(s.area.minX), int(s.area.minY), int(s.area.maxX - s.area.minX),
+            int(s.area.maxY - s.area.minY)};
 }
 
 bool coversTarget(const Image& target, const DrawCommand& command) {

@@ -5,6 +5,7 @@
 // all draw through here.
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/base/Types.h"
 #include "engine/render/Image.h"
@@ -65,6 +66,10 @@ struct DrawCommand {
     BlendFunc blend{};
     // Scissor in target pixels; width 0 = the whole target.
     PixelRect clip{};
+    // When known, the part of the image (image pixels) outside which every
+    // pixel is transparent black (a render texture drawn into a little).
+    // Unset: anything may be anywhere.
+    std::optional<PixelRect> content{};
 };
 
 // Draws one command with nearest-neighbour sampling: a target pixel is
@@ -72,8 +77,9 @@ struct DrawCommand {
 // inside the region (half-open, so an unrotated w x h sprite at an integer
 // offset covers exactly w x h pixels), and takes the texel under that point.
 // A singular or non-finite transform, or opacity 0, draws nothing. The
-// target may also be the command's image.
-void draw(Image& target, const DrawCommand& command);
+// target may also be the command's image. Returns a box holding every
+// target pixel the command may have changed (empty when none).
+PixelRect draw(Image& target, const DrawCommand& command);
 
 // True when drawing the command sets every pixel of the target to a value
 // that does not depend on what the pixel held: an opaque (or copied) source
@@ -83,8 +89,10 @@ bool coversTarget(const Image& target, const DrawCommand& command);
 
 // The fast paths give the same pixels as the general ones: opaque untinted
 // runs under the normal blend are copied, and integer magnification
-// duplicates texels instead of looking each column up, and a frame skips
-// what a later command covers (coversTarget). They are on by
+// duplicates texels instead of looking each column up, a frame skips what a
+// later command covers (coversTarget), pixels outside a command's known
+// content are skipped, and eight-pixel kernels run where the processor
+// has them. They are on by
 // default; turning them off draws everything through the general paths, so
 // that the two can be compared. Process-wide.
 void setRasterizerFastPaths(bool enabled);

@@ -22,11 +22,22 @@ void RenderQueue::sortItems() {
         });
 }
 
-void RenderQueue::flush(Image& target) {
+PixelRect RenderQueue::flush(Image& target) {
     sortItems();
-    for (size_t i = coveringItem(target).value_or(0); i < items_.size(); ++i)
-        draw(target, items_[i].command);
+    int64_t minX = target.width(), minY = target.height(), maxX = 0, maxY = 0;
+    for (size_t i = coveringItem(target).value_or(0); i < items_.size(); ++i) {
+        const DrawCommand& command = items_[i].command;
+        PixelRect changed = draw(target, command);
+        // With a source factor of zero a transparent black pixel stays so.
+        if (changed.width <= 0 || command.blend.source == BlendFactor::Zero) continue;
+        minX = std::min<int64_t>(minX, changed.x);
+        minY = std::min<int64_t>(minY, changed.y);
+        maxX = std::max<int64_t>(maxX, int64_t(changed.x) + changed.width);
+        maxY = std::max<int64_t>(maxY, int64_t(changed.y) + changed.height);
+    }
     clear();
+    if (minX >= maxX || minY >= maxY) return {};
+    return {int(minX), int(minY), int(maxX - minX), int(maxY - minY)};
 }
 
 void RenderQueue::flushCleared(Image& target, Color4B straightColor) {

@@ -17,8 +17,10 @@ class RenderQueue {
     // Keeps the image alive until the queue is flushed or cleared.
     void add(float globalZOrder, DrawCommand command, std::shared_ptr<const Image> keepAlive = {});
     // Draws from the last command that covers the whole target (see
-    // coversTarget); what lies under it is never seen.
-    void flush(Image& target);
+    // coversTarget); what lies under it is never seen. Returns a box holding
+    // every pixel that may have turned from transparent black to something
+    // else (empty when none).
+    PixelRect flush(Image& target);
     // Clears the target to the straight colour first, unless a command
     // covers it, then flushes.
     void flushCleared(Image& target, Color4B straightColor);

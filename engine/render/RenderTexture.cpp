@@ -1,5 +1,7 @@
 #include "engine/render/RenderTexture.h"
 
+#include <algorithm>
+
 #include "engine/Engine.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/scene/Director.h"
@@ -15,6 +17,7 @@ std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
 bool RenderTexture::init(int width, int height) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
     image_ = std::make_shared<Image>(width, height);
+    content_ = PixelRect{};
     setContentSize({static_cast<float>(width), static_cast<float>(height)});
     return true;
 }
@@ -30,6 +33,10 @@ void RenderTexture::beginWithClear(Color4B straightColor) {
 
 void RenderTexture::clear(Color4B straightColor) {
     engine::clear(*image_, straightColor);
+    if (straightColor.a == 0)
+        content_ = PixelRect{};
+    else
+        content_.reset();
 }
 
 void RenderTexture::render(Node* node) {
@@ -41,7 +48,17 @@ void RenderTexture::render(Node* node) {
     Node* parent = node->getParent();
     Affine parentToWorld = parent ? parent->nodeToWorldTransform() : Affine::identity();
     node->visit(queue, toPixels * parentToWorld);
-    queue.flush(*image_);
+    PixelRect drawn = queue.flush(*image_);
+    if (content_ && drawn.width > 0) {
+        if (content_->width <= 0) {
+            content_ = drawn;
+        } else {
+            int minX = std::min(content_->x, drawn.x), minY = std::min(content_->y, drawn.y);
+            int maxX = std::max(content_->x + content_->width, drawn.x + drawn.width);
+            int maxY = std::max(content_->y + content_->height, drawn.y + drawn.height);
+            content_ = PixelRect{minX, minY, maxX - minX, maxY - minY};
+        }
+    }
 }
 
 void RenderTexture::end() {
@@ -85,6 +102,7 @@ void RenderTexture::draw(RenderQueue& queue, const Affine& transform) {
         transform * imageToContent(contentSize_.width, contentSize_.height, isFlippedX());
     Color3B c = getColor();
     command.tint = {c.r, c.g, c.b, getOpacity()};
+    command.content = content_;
     // The image is drawn as it is at flush time; a copy keeps drawing stable
     // when the texture is drawn into later in the same frame.
     queue.add(getGlobalZOrder(), command, image_);

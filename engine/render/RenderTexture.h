@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/render/Image.h"
@@ -31,7 +32,15 @@ class RenderTexture : public Node {
     void clear(Color4B straightColor);
 
     const Image& getImage() const { return *image_; }
-    Image& getImage() { return *image_; }
+    // Pixels written through this are not tracked: the whole image counts
+    // as drawn into from then on, until the next clear.
+    Image& getImage() {
+        content_.reset();
+        return *image_;
+    }
+    // The part of the image outside which every pixel is transparent black,
+    // when known (a box around what was drawn since the last clear).
+    const std::optional<PixelRect>& content() const { return content_; }
 
     // Writes a PNG (with alpha when withAlpha, else opaque) into the writable
     // folder; the callback runs at the start of the next frame with the full
@@ -43,6 +52,9 @@ class RenderTexture : public Node {
 
   private:
     std::shared_ptr<Image> image_;
+    // Pixels are drawn only in the frame's update, never while the tree is
+    // visited, so the box given to a queued command holds until its flush.
+    std::optional<PixelRect> content_;
     bool drawing_ = false;
 };
 

@@ -1,6 +1,7 @@
 // The rasteriser's fast paths (opaque runs copied, integer magnification by
-// duplication) against the general paths: every case must give the same
-// pixels with them on and off.
+// duplication, one factor for pixels of one alpha, skipping what lies
+// outside a known content box, eight-pixel kernels) against the general
+// paths: every case must give the same pixels with them on and off.
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,21 @@ TEST(RasterizerFastPaths, EveryCaseDrawsWhatTheGeneralPathsDraw) {
         const char* name;
         const Image* image;
     };
-    const std::vector<Source> sources = {
-        {"sprite rows", &sprite}, {"opaque image", &opaque}, {"solid quad", nullptr}};
+    // Transparent black outside a known box, as a render texture drawn into
+    // a little is: the fast paths skip what lies outside it.
+    const PixelRect contentBox{6, 3, 22, 15};
+    Image sparse = spriteImage(37, 23);
+    for (int y = 0; y < sparse.height(); ++y) {
+        for (int x = 0; x < sparse.width(); ++x) {
+            bool inside = x >= contentBox.x && x < contentBox.x + contentBox.width &&
+                          y >= contentBox.y && y < contentBox.y + contentBox.height;
+            if (!inside) sparse.data()[y * sparse.width() + x] = 0;
+        }
+    }
+    const std::vector<Source> sources = {{"sprite rows", &sprite},
+                                         {"opaque image", &opaque},
+                                         {"solid quad", nullptr},
+                                         {"sparse image with its content box", &sparse}};
 
     const Image start = backdrop(kWidth, kHeight);
     for (const Source& source : sources) {
@@ -155,6 +169,7 @@ TEST(RasterizerFastPaths, EveryCaseDrawsWhatTheGeneralPathsDraw) {
                 command.tint = look.tint;
                 command.blend = look.blend;
                 command.clip = placement.clip;
+                if (source.image == &sparse) command.content = contentBox;
                 Image general = start, fast = start;
                 {
                     FastPaths off(false);
