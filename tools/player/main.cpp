@@ -42,6 +42,16 @@
 
 namespace {
 
+// SDL may fork a helper (the session bus launcher) while it starts. The
+// address sanitizer's allocator does not take its locks across a fork, so a
+// child forked while the game's thread allocates can hang for good; under
+// that sanitizer the game starts after the window instead of beside it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kStartBesideTheWindow = false;
+#else
+constexpr bool kStartBesideTheWindow = true;
+#endif
+
 // Set by the signal handlers, read by the main loop.
 volatile std::sig_atomic_t dumpRequested = 0;
 volatile std::sig_atomic_t holdRequests = 0;
@@ -272,11 +282,11 @@ int play(PlayerOptions options) {
 
     // The game starts and draws its first frame on a second thread while
     // this one opens the window, which takes SDL about as long; nothing of
-    // the game is touched here until the join.
+    // the game is touched here until the join (see kStartBesideTheWindow).
     std::unique_ptr<DesktopPlayer> started;
     const engine::Image* firstFrame = nullptr;
     std::exception_ptr startFault;
-    std::thread starter([&] {
+    auto startGame = [&] {
         try {
             DesktopPlayer::Options playerOptions{options.session, options.offline};
             started = std::make_unique<DesktopPlayer>(playerOptions,
@@ -288,12 +298,17 @@ int play(PlayerOptions options) {
         } catch (...) {
             startFault = std::current_exception();
         }
-    });
+    };
+    std::thread starter;
+    if (kStartBesideTheWindow) starter = std::thread(startGame);
     engine::Size size = options.session.frameSize;
     std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::create(
         "Zestora", static_cast<int>(size.width), static_cast<int>(size.height), options.fullscreen,
         error, options.present);
-    starter.join();
+    if (starter.joinable())
+        starter.join();
+    else
+        startGame();
     if (startFault) std::rethrow_exception(startFault);
     if (!window) {
         started.reset();
