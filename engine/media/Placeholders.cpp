@@ -468,6 +468,7 @@ Image makePlaceholderImage(const std::string& name, Size size, float pixelScale)
         drawTinyFontText(image, left, top, line, layout.scale, ink);
         top += lineStep;
     }
+    image.setShowsWriting(true);
     return image;
 }
 

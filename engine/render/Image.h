@@ -49,6 +49,7 @@ class Image {
         pixels_ = std::move(other.pixels_);
         other.pixels_.clear();
         opacity_ = std::exchange(other.opacity_, Opacity::Unknown);
+        showsWriting_ = std::exchange(other.showsWriting_, false);
         return *this;
     }
 
@@ -78,6 +79,13 @@ class Image {
     // Computed once and cached until the pixels may have changed.
     bool isOpaque() const;
 
+    // Marks a picture whose writing must read the right way round (the
+    // labelled boxes): drawn mirrored, its texels are mirrored back within
+    // the drawn region, so a flipped sprite shows the box in its place with
+    // its words readable.
+    bool showsWriting() const { return showsWriting_; }
+    void setShowsWriting(bool writing) { showsWriting_ = writing; }
+
   private:
     enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
 
@@ -85,6 +93,7 @@ class Image {
     int height_ = 0;
     std::vector<uint32_t> pixels_;
     mutable Opacity opacity_ = Opacity::Unknown;
+    bool showsWriting_ = false;
 };
 
 // Largest width or height accepted from a file.

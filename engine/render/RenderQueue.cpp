@@ -8,6 +8,12 @@ namespace engine {
 void RenderQueue::add(float globalZOrder, DrawCommand command,
                       std::shared_ptr<const Image> keepAlive) {
     if (command.clip.width == 0 && clip_.width != 0) command.clip = clip_;
+    if (command.image && command.image->showsWriting() && command.transform.determinant() < 0) {
+        // Mirrored back within the region: same place, readable words.
+        float width = command.source.width > 0 ? static_cast<float>(command.source.width)
+                                               : static_cast<float>(command.image->width());
+        command.transform = command.transform * Affine{-1, 0, 0, 1, width, 0};
+    }
     items_.push_back({globalZOrder, items_.size(), command, std::move(keepAlive)});
 }
 
