@@ -437,7 +437,7 @@ bool Skeleton::setAnimation(int track, const std::string& name, bool loop) {
     Track& t = tracks_[track];
     t.queue.clear();
     t.current = TrackEntry{*index, loop, 0, 0, 0};
-    applyPose();
+    poseStale_ = true;
     return true;
 }
 
@@ -454,7 +454,7 @@ bool Skeleton::addAnimation(int track, const std::string& name, bool loop, float
         t.queue.push_back(entry);
         if (t.queue.size() == 1) scheduleNext(t);
     }
-    applyPose();
+    poseStale_ = true;
     return true;
 }
 
@@ -489,12 +489,12 @@ void Skeleton::advanceTrack(Track& track, double dt) {
 
 void Skeleton::clearTracks() {
     tracks_.clear();
-    applyPose();
+    poseStale_ = true;
 }
 
 void Skeleton::clearTrack(int track) {
     tracks_.erase(track);
-    applyPose();
+    poseStale_ = true;
 }
 
 std::string Skeleton::getCurrentAnimationName(int track) const {
@@ -531,12 +531,14 @@ float Skeleton::getAnimationDuration(const std::string& name) const {
 
 SkeletonSlot* Skeleton::findSlot(const std::string& name) {
     if (name.empty()) return nullptr;
+    refreshPose();
     for (auto& slot : slots_)
         if (slot.name_ == name) return &slot;
     return nullptr;
 }
 
 const SkeletonBone* Skeleton::findBone(const std::string& name) const {
+    refreshPose();
     for (auto& bone : bones_)
         if (bone.name_ == name) return &bone;
     return nullptr;
@@ -549,10 +551,17 @@ void Skeleton::update(float dt) {
     const double step = static_cast<double>(dt) * timeScale_;
     for (auto& [index, track] : tracks_)
         advanceTrack(track, step);
-    applyPose();
+    poseStale_ = true;
+}
+
+void Skeleton::refreshPose() const {
+    // The object is never const itself (nodes are made by create()); the
+    // pose is a cache of the tracks' times, not part of the node's state.
+    if (poseStale_) const_cast<Skeleton*>(this)->applyPose();
 }
 
 void Skeleton::applyPose() {
+    poseStale_ = false;
     for (size_t i = 0; i < bones_.size(); ++i) {
         const BoneData& setup = data_.bones[i];
         SkeletonBone& bone = bones_[i];
@@ -647,6 +656,7 @@ const Skeleton::Part* Skeleton::partFor(size_t slot) const {
 
 void Skeleton::draw(RenderQueue& queue, const Affine& transform) {
     if (getOpacity() == 0) return;
+    refreshPose();
     // Skeleton space to content space: the box's corner is the content origin.
     const Affine toPixels =
         transform * Affine::translation(-setupBounds_.minX(), -setupBounds_.minY());

@@ -158,6 +158,10 @@ class Skeleton : public Node {
     std::optional<size_t> animationIndex(const std::string& name) const;
     void scheduleNext(Track& track) const;
     void advanceTrack(Track& track, double dt);
+    // The pose follows the tracks lazily: it is worked out when it is read
+    // (findBone, findSlot) or drawn, so a skeleton nobody looks at (a
+    // headless run) costs only its clock.
+    void refreshPose() const;
     void applyPose();
     void applyAnimation(const AnimationData& animation, float time);
     const Part* partFor(size_t slot) const;
@@ -171,6 +175,7 @@ class Skeleton : public Node {
     Rect setupBounds_;
     std::string name_;
     bool placeholder_ = false;
+    bool poseStale_ = false;
 };
 
 }  // namespace engine
