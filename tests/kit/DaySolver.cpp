@@ -77,10 +77,19 @@ std::string labelText(const Node* node) {
     return label ? label->getString() : std::string();
 }
 
+// The solver reads the tree between frames, never while it is drawn, so
+// the order each node keeps is the drawing order (and costs no copy).
 void collect(Node* node, const std::function<bool(const Node&)>& match, std::vector<Node*>& out) {
     if (match(*node)) out.push_back(node);
-    for (Node* each : node->sortedChildren())
+    for (Node* each : node->getChildrenInDrawOrder())
         collect(each, match, out);
+}
+
+Node* first(Node* node, const std::function<bool(const Node&)>& match) {
+    if (match(*node)) return node;
+    for (Node* each : node->getChildrenInDrawOrder())
+        if (Node* found = first(each, match)) return found;
+    return nullptr;
 }
 
 int stateInt(const Node* layer, const char* field) {
@@ -109,14 +118,17 @@ std::vector<Node*> DaySolver::findAll(const std::function<bool(const Node&)>& ma
     return out;
 }
 
+Node* DaySolver::findFirst(const std::function<bool(const Node&)>& match) const {
+    auto* scene = session_.engine().director().getRunningScene();
+    return scene ? first(scene, match) : nullptr;
+}
+
 Node* DaySolver::findByName(const std::string& name) const {
-    auto all = findAll([&](const Node& n) { return n.getName() == name; });
-    return all.empty() ? nullptr : all.front();
+    return findFirst([&](const Node& n) { return n.getName() == name; });
 }
 
 Node* DaySolver::findByClass(const std::string& className) const {
-    auto all = findAll([&](const Node& n) { return n.className() == className; });
-    return all.empty() ? nullptr : all.front();
+    return findFirst([&](const Node& n) { return n.className() == className; });
 }
 
 Vec2 DaySolver::centreOf(const Node* node) {

@@ -60,6 +60,8 @@ class DaySolver {
     engine::Node* findByName(const std::string& name) const;
     engine::Node* findByClass(const std::string& className) const;
     std::vector<engine::Node*> findAll(const std::function<bool(const engine::Node&)>& match) const;
+    // The first node findAll would give, or null.
+    engine::Node* findFirst(const std::function<bool(const engine::Node&)>& match) const;
     static engine::Vec2 centreOf(const engine::Node* node);
 
     // --- the activities' solvers, each played from its layer --------------------
