@@ -64,7 +64,7 @@ Color4B Image::straightPixel(int x, int y) const {
 void Image::setPixel(int x, int y, Color4B straightColor) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[size_t(y) * size_t(width_) + size_t(x)] = packPixel(premultiply(straightColor));
-    opacity_ = Opacity::Unknown;
+    forgetPixels();
 }
 
 void Image::fill(Color4B straightColor) {
@@ -77,7 +77,42 @@ void Image::fill(Color4B straightColor) {
     for (; i + kBlock <= count; i += kBlock)
         std::memcpy(pixels_.data() + i, block, sizeof block);
     std::fill(pixels_.begin() + std::ptrdiff_t(i), pixels_.end(), block[0]);
+    forgetPixels();
     opacity_ = (straightColor.a == 255 && !empty()) ? Opacity::Opaque : Opacity::Translucent;
+}
+
+const Image::RowRuns* Image::rowRuns() const {
+    using Kind = RowRuns::Kind;
+    if (runs_ || empty()) return runs_.get();
+    if (++runRequests_ < 2) return nullptr;
+    auto table = std::make_shared<RowRuns>();
+    table->first.reserve(size_t(height_) + 1);
+    std::vector<RowRuns::Run> raw;
+    for (int y = 0; y < height_; ++y) {
+        table->first.push_back(uint32_t(table->runs.size()));
+        const uint32_t* p = pixels_.data() + size_t(y) * size_t(width_);
+        raw.clear();
+        for (int x = 0; x < width_; ++x) {
+            Kind kind = p[x] >> 24 == 255 ? Kind::Opaque : p[x] == 0 ? Kind::Clear : Kind::Mixed;
+            if (!raw.empty() && raw.back().kind == kind)
+                ++raw.back().count;
+            else
+                raw.push_back({x, 1, kind});
+        }
+        // Blending an opaque or a clear pixel gives what copying or skipping
+        // it would, so short runs may join the mixed ones.
+        for (RowRuns::Run run : raw) {
+            if (run.count < RowRuns::kShortestRun) run.kind = Kind::Mixed;
+            auto& runs = table->runs;
+            if (runs.size() > table->first.back() && runs.back().kind == run.kind)
+                runs.back().count += run.count;
+            else
+                runs.push_back(run);
+        }
+    }
+    table->first.push_back(uint32_t(table->runs.size()));
+    runs_ = std::move(table);
+    return runs_.get();
 }
 
 bool Image::isOpaque() const {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,6 +50,9 @@ class Image {
         pixels_ = std::move(other.pixels_);
         other.pixels_.clear();
         opacity_ = std::exchange(other.opacity_, Opacity::Unknown);
+        runs_ = std::move(other.runs_);
+        other.runs_.reset();
+        runRequests_ = std::exchange(other.runRequests_, 0);
         showsWriting_ = std::exchange(other.showsWriting_, false);
         return *this;
     }
@@ -60,7 +64,7 @@ class Image {
     // Taking the mutable pointer forgets the cached opacity, so write pixels
     // through a pointer taken after the last fill() or decode.
     uint32_t* data() {
-        opacity_ = Opacity::Unknown;
+        forgetPixels();
         return pixels_.data();
     }
     const uint32_t* data() const { return pixels_.data(); }
@@ -79,6 +83,24 @@ class Image {
     // Computed once and cached until the pixels may have changed.
     bool isOpaque() const;
 
+    // Each row cut into runs of pixels that are all opaque, all transparent
+    // black, or mixed (runs shorter than kShortestRun are folded into the
+    // mixed ones around them). Worked out on the second request after the
+    // pixels last changed, so a picture redrawn before every use (a render
+    // texture) never pays for it; null before that and for an empty image.
+    struct RowRuns {
+        enum class Kind : uint8_t { Mixed, Opaque, Clear };
+        struct Run {
+            int32_t start = 0, count = 0;
+            Kind kind = Kind::Mixed;
+        };
+        static constexpr int kShortestRun = 16;
+        // Row y's runs are runs[first[y]] up to runs[first[y + 1]].
+        std::vector<uint32_t> first;
+        std::vector<Run> runs;
+    };
+    const RowRuns* rowRuns() const;
+
     // Marks a picture whose writing must read the right way round (the
     // labelled boxes): drawn mirrored, its texels are mirrored back within
     // the drawn region, so a flipped sprite shows the box in its place with
@@ -88,11 +110,19 @@ class Image {
 
   private:
     enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
+    void forgetPixels() {
+        opacity_ = Opacity::Unknown;
+        runs_.reset();
+        runRequests_ = 0;
+    }
 
     int width_ = 0;
     int height_ = 0;
     std::vector<uint32_t> pixels_;
     mutable Opacity opacity_ = Opacity::Unknown;
+    // Shared by copies, which hold the same pixels.
+    mutable std::shared_ptr<const RowRuns> runs_;
+    mutable uint8_t runRequests_ = 0;
     bool showsWriting_ = false;
 };
 

@@ -493,6 +493,33 @@ void writeRuns(uint32_t* target, const uint32_t* row, const std::vector<Run>& ru
     }
 }
 
+// The runs of image row y as runs of a sampled row whose column j shows
+// texel columnTexels[j]: the texels are monotonic (decreasing when
+// mirrored), so each image run covers one stretch of columns.
+void mapRuns(const Image::RowRuns& table, int64_t y, const int32_t* columnTexels, int count,
+             std::vector<Run>& runs) {
+    using Kind = Image::RowRuns::Kind;
+    runs.clear();
+    if (count <= 0) return;
+    const int32_t* end = columnTexels + count;
+    const bool mirrored = columnTexels[0] > columnTexels[count - 1];
+    for (uint32_t i = table.first[size_t(y)]; i < table.first[size_t(y) + 1]; ++i) {
+        const Image::RowRuns::Run& run = table.runs[i];
+        const int32_t from = run.start, to = run.start + run.count;
+        const int32_t *low, *high;
+        if (mirrored) {
+            low = std::partition_point(columnTexels, end, [&](int32_t t) { return t >= to; });
+            high = std::partition_point(columnTexels, end, [&](int32_t t) { return t >= from; });
+        } else {
+            low = std::lower_bound(columnTexels, end, from);
+            high = std::lower_bound(columnTexels, end, to);
+        }
+        if (low >= high || run.kind == Kind::Clear) continue;
+        runs.push_back({int(low - columnTexels), int(high - low),
+                        run.kind == Kind::Opaque ? RunKind::Copy : RunKind::Blend});
+    }
+}
+
 // "Over" of pixels that all have one alpha along a row: a solid colour
 // (fades, coloured layers; source null) or an opaque picture at an opacity.
 // The same arithmetic as blendRow with the one factor worked out once.
@@ -646,6 +673,7 @@ struct Setup {
     // Texels are read at image coordinates inside `texels`; null pixels
     // means a solid quad whose texels are all `solid`.
     const uint32_t* pixels = nullptr;
+    const Image* image = nullptr;
     int64_t stride = 0;
     Bounds texels{};
     // Region origin in image coordinates: image = region + origin.
@@ -686,6 +714,28 @@ std::pair<int64_t, int64_t> candidatePixels(double low, double high, int64_t min
     return {int64_t(first), int64_t(last)};
 }
 
+// "Over" of texels [x, x + count) of image row y by the image's own row runs:
+// opaque runs are copied, clear ones skipped, mixed ones blended (exactly
+// what blending the whole row gives).
+void writeImageRuns(uint32_t* out, const Image::RowRuns& table, const uint32_t* row, int64_t y,
+                    int64_t x, int count) {
+    using Kind = Image::RowRuns::Kind;
+    const int64_t end = x + count;
+    for (uint32_t i = table.first[size_t(y)]; i < table.first[size_t(y) + 1]; ++i) {
+        const Image::RowRuns::Run& run = table.runs[i];
+        int64_t from = std::max<int64_t>(x, run.start);
+        int64_t to = std::min<int64_t>(end, int64_t(run.start) + run.count);
+        if (run.start >= end) break;
+        if (from >= to || run.kind == Kind::Clear) continue;
+        if (run.kind == Kind::Opaque) {
+            std::memcpy(out + (from - x), row + from, size_t(to - from) * 4);
+        } else {
+            blendRow(out + (from - x), row + from, int(to - from), BlendKernel::Over,
+                     BlendFunc::normal());
+        }
+    }
+}
+
 // --- translation only -------------------------------------------------------------
 // Pixel X takes texel floor(X + 0.5 - tx) + originX = X + shift: one integer
 // shift per axis, rows are copied or blended as runs.
@@ -713,9 +763,17 @@ void drawTranslated(Setup& s) {
     }
     bool copyRows = s.tint.identity() && (s.kernel == BlendKernel::Copy ||
                                           (s.kernel == BlendKernel::Over && s.sourceOpaque));
+    const Image::RowRuns* runs = nullptr;
+    if (!copyRows && s.image && s.tint.identity() && s.kernel == BlendKernel::Over &&
+        fastPathsEnabled.load(std::memory_order_relaxed))
+        runs = s.image->rowRuns();
     for (int64_t y = area.minY; y < area.maxY; ++y) {
         const uint32_t* source = s.pixels + (y + shiftY) * s.stride + (area.minX + shiftX);
-        if (copyRows) {
+        if (runs) {
+            writeImageRuns(s.target.data() + y * s.target.width() + area.minX, *runs,
+                           s.pixels + (y + shiftY) * s.stride, y + shiftY, area.minX + shiftX,
+                           count);
+        } else if (copyRows) {
             std::memcpy(s.target.data() + y * s.target.width() + area.minX, source,
                         size_t(count) * 4);
         } else {
@@ -771,6 +829,12 @@ void drawAxisAligned(Setup& s) {
                    !(s.pixels != nullptr && wideKernels());
     bool opaque = s.sourceOpaque;
     bool tintOnce = fast && s.pixels != nullptr && !s.tint.identity();
+    // A picture's own runs, mapped to the target's columns once per texel
+    // row, say which stretches of a sampled row to copy, skip or blend.
+    const Image::RowRuns* imageRuns = nullptr;
+    if (fast && s.image && !opaque && s.tint.identity() && s.kernel == BlendKernel::Over)
+        imageRuns = s.image->rowRuns();
+    if (imageRuns) useRuns = false;
     // Opaque texels, untinted, replace the target: sampled straight into
     // the first target row of a texel row and copied from it to the rest.
     bool copyRows = fast && s.pixels != nullptr && opaque && s.tint.identity() &&
@@ -811,9 +875,12 @@ void drawAxisAligned(Setup& s) {
             // Tinted once per texel row, not once per target row.
             if (tintOnce) tintRow(sampled.data(), sampled.data(), count, s.tint);
             if (useRuns) findRuns(sampled.data(), count, opaque, runs);
+            if (imageRuns) mapRuns(*imageRuns, texelRow, columnTexels, count, runs);
             sampledRow = texelRow;
         }
-        if (useRuns && s.pixels == nullptr) {
+        if (imageRuns) {
+            writeRuns(out, sampled.data(), runs);
+        } else if (useRuns && s.pixels == nullptr) {
             blendConstantOver(out, nullptr, s.solid, count);
         } else if (useRuns) {
             writeRuns(out, sampled.data(), runs);
@@ -978,6 +1045,7 @@ PixelRect draw(Image& target, const DrawCommand& command) {
         region = boundsOf(source);
         s.texels = intersect(region, {0, 0, image->width(), image->height()});
         s.pixels = image->data();
+        s.image = image;
         s.stride = image->width();
         s.sourceOpaque = image->isOpaque();
     } else {

@@ -187,6 +187,39 @@ TEST(RasterizerFastPaths, EveryCaseDrawsWhatTheGeneralPathsDraw) {
             }
         }
     }
+    // Pictures drawn again go by the row runs they keep: the cases above
+    // covered that path too.
+    EXPECT_NE(sprite.rowRuns(), nullptr);
+}
+
+// A picture's kept row runs: opaque and clear stretches, short ones folded
+// into the mixed ones; a change to its pixels forgets them.
+TEST(RasterizerFastPaths, APictureKeepsRunsOfItsRowsUntilItsPixelsChange) {
+    using Kind = Image::RowRuns::Kind;
+    Image picture(40, 1);
+    for (int x = 0; x < 40; ++x) {
+        uint8_t alpha = x < 20 ? 255 : x < 24 ? 0 : x < 26 ? 128 : 0;
+        picture.setPixel(x, 0, {200, 100, 50, alpha});
+    }
+    EXPECT_EQ(picture.rowRuns(), nullptr);  // asked once: not worth it yet
+    const Image::RowRuns* runs = picture.rowRuns();
+    ASSERT_NE(runs, nullptr);
+    ASSERT_EQ(runs->first, (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(runs->runs[0].kind, Kind::Opaque);
+    EXPECT_EQ(runs->runs[0].count, 20);
+    // 4 clear, 2 mixed and 14 clear pixels: all too short to stand alone.
+    EXPECT_EQ(runs->runs[1].kind, Kind::Mixed);
+    EXPECT_EQ(runs->runs[1].start, 20);
+    EXPECT_EQ(runs->runs[1].count, 20);
+
+    picture.setPixel(0, 0, {0, 0, 0, 0});
+    EXPECT_EQ(picture.rowRuns(), nullptr);
+    picture.rowRuns();
+    Image copy = picture;
+    EXPECT_EQ(copy.rowRuns(), picture.rowRuns());  // the same pixels share them
+    picture.data()[1] = 0;
+    EXPECT_EQ(picture.rowRuns(), nullptr);
+    EXPECT_NE(copy.rowRuns(), nullptr);
 }
 
 // A sprite-sheet frame inside a larger image: the duplicated columns must
