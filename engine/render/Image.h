@@ -84,17 +84,18 @@ class Image {
     bool isOpaque() const;
 
     // Each row cut into runs of pixels that are all opaque, all transparent
-    // black, or mixed (runs shorter than kShortestRun are folded into the
-    // mixed ones around them). Worked out on the second request after the
-    // pixels last changed, so a picture redrawn before every use (a render
-    // texture) never pays for it; null before that and for an empty image.
+    // black, or mixed; runs shorter than kShortestRun are folded into the
+    // mixed ones around them (a short copy or skip saves less than it costs
+    // to set up). Worked out on the second request after the pixels last
+    // changed, so a picture redrawn before every use (a render texture)
+    // never pays for it; null before that and for an empty image.
     struct RowRuns {
         enum class Kind : uint8_t { Mixed, Opaque, Clear };
         struct Run {
             int32_t start = 0, count = 0;
             Kind kind = Kind::Mixed;
         };
-        static constexpr int kShortestRun = 16;
+        static constexpr int kShortestRun = 64;
         // Row y's runs are runs[first[y]] up to runs[first[y + 1]].
         std::vector<uint32_t> first;
         std::vector<Run> runs;

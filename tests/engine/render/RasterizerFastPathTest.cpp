@@ -196,9 +196,10 @@ TEST(RasterizerFastPaths, EveryCaseDrawsWhatTheGeneralPathsDraw) {
 // into the mixed ones; a change to its pixels forgets them.
 TEST(RasterizerFastPaths, APictureKeepsRunsOfItsRowsUntilItsPixelsChange) {
     using Kind = Image::RowRuns::Kind;
-    Image picture(40, 1);
-    for (int x = 0; x < 40; ++x) {
-        uint8_t alpha = x < 20 ? 255 : x < 24 ? 0 : x < 26 ? 128 : 0;
+    static_assert(Image::RowRuns::kShortestRun > 28 && Image::RowRuns::kShortestRun <= 80);
+    Image picture(120, 1);
+    for (int x = 0; x < 120; ++x) {
+        uint8_t alpha = x < 80 ? 255 : x < 90 ? 0 : x < 92 ? 128 : 0;
         picture.setPixel(x, 0, {200, 100, 50, alpha});
     }
     EXPECT_EQ(picture.rowRuns(), nullptr);  // asked once: not worth it yet
@@ -206,11 +207,11 @@ TEST(RasterizerFastPaths, APictureKeepsRunsOfItsRowsUntilItsPixelsChange) {
     ASSERT_NE(runs, nullptr);
     ASSERT_EQ(runs->first, (std::vector<uint32_t>{0, 2}));
     EXPECT_EQ(runs->runs[0].kind, Kind::Opaque);
-    EXPECT_EQ(runs->runs[0].count, 20);
-    // 4 clear, 2 mixed and 14 clear pixels: all too short to stand alone.
+    EXPECT_EQ(runs->runs[0].count, 80);
+    // 10 clear, 2 mixed and 28 clear pixels: all too short to stand alone.
     EXPECT_EQ(runs->runs[1].kind, Kind::Mixed);
-    EXPECT_EQ(runs->runs[1].start, 20);
-    EXPECT_EQ(runs->runs[1].count, 20);
+    EXPECT_EQ(runs->runs[1].start, 80);
+    EXPECT_EQ(runs->runs[1].count, 40);
 
     picture.setPixel(0, 0, {0, 0, 0, 0});
     EXPECT_EQ(picture.rowRuns(), nullptr);
