@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -79,19 +80,11 @@ std::optional<Color4B> parseColour(const std::string& text) {
 
 std::optional<char32_t> parseCodePoint(const std::string& text) {
     if (text.empty() || text.size() > 6) return std::nullopt;
+    // Hexadecimal digits only: no sign, no prefix, nothing after them.
     uint32_t value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return std::nullopt;
-        value = value * 16 + static_cast<uint32_t>(digit);
-    }
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+    if (error != std::errc() || stop != end) return std::nullopt;
     if (value == 0 || value > 0x10FFFF) return std::nullopt;
     return static_cast<char32_t>(value);
 }
