@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -667,9 +669,21 @@ Bounds boundsOf(const PixelRect& r) {
     return {r.x, r.y, int64_t(r.x) + r.width, int64_t(r.y) + r.height};
 }
 
-// Everything a geometry path needs, resolved once per command.
+// Rows shared by every command one thread draws (one command draws at a
+// time); they keep their storage between commands and frames.
+struct Scratch {
+    std::vector<uint32_t> tinted, sampled;
+    std::vector<Run> runs;
+    std::vector<int32_t> rowTexels;
+    std::vector<Bounds> parts;
+};
+
+enum class Path : uint8_t { Translated, AxisAligned, General };
+
+// Everything a geometry path needs, resolved once per command; the rows
+// are then drawn in one or more ranges (see drawRows).
 struct Setup {
-    Image& target;
+    Image* target = nullptr;
     // Texels are read at image coordinates inside `texels`; null pixels
     // means a solid quad whose texels are all `solid`.
     const uint32_t* pixels = nullptr;
@@ -687,18 +701,29 @@ struct Setup {
     Tint tint{};
     BlendKernel kernel = BlendKernel::Over;
     BlendFunc blend{};
-    std::vector<uint32_t> scratch{};
+    Path path = Path::General;
+    // Axis-aligned scale only, resolved once: the texel of each target
+    // column in [firstColumn, lastColumn), its repeat and the picture's
+    // row runs.
+    std::vector<int32_t> columnTexels{};
+    int64_t firstColumn = 0, lastColumn = 0;
+    std::optional<Repeat> repeat{};
+    const Image::RowRuns* imageRuns = nullptr;
+    // Target pixels the command sets whatever they held (drawAll only;
+    // empty when none are known).
+    Bounds hides{};
+
+    uint32_t* row(int64_t y) const { return target->data() + y * target->width(); }
 
     // Tints `count` source pixels (into the scratch row when needed) and
     // blends them into the target row at x.
-    void emit(int64_t y, int64_t x, const uint32_t* source, int count) {
+    void emit(Scratch& scratch, int64_t y, int64_t x, const uint32_t* source, int count) const {
         if (count <= 0) return;
         if (!tint.identity()) {
-            tintRow(scratch.data(), source, count, tint);
-            source = scratch.data();
+            tintRow(scratch.tinted.data(), source, count, tint);
+            source = scratch.tinted.data();
         }
-        uint32_t* out = target.data() + y * target.width() + x;
-        blendRow(out, source, count, kernel, blend);
+        blendRow(row(y) + x, source, count, kernel, blend);
     }
 };
 
@@ -740,25 +765,31 @@ void writeImageRuns(uint32_t* out, const Image::RowRuns& table, const uint32_t* 
 // Pixel X takes texel floor(X + 0.5 - tx) + originX = X + shift: one integer
 // shift per axis, rows are copied or blended as runs.
 
-void drawTranslated(Setup& s) {
+// The target pixels a translated command covers.
+Bounds translatedCover(const Setup& s) {
     int64_t shiftX = int64_t(std::floor(0.5 - s.tx + s.originX));
     int64_t shiftY = int64_t(std::floor(0.5 - s.ty + s.originY));
     Bounds covered{s.texels.minX - shiftX, s.texels.minY - shiftY, s.texels.maxX - shiftX,
                    s.texels.maxY - shiftY};
-    Bounds area = intersect(covered, s.area);
+    return intersect(covered, s.area);
+}
+
+void drawTranslated(const Setup& s, Bounds part, Scratch& scratch) {
+    int64_t shiftX = int64_t(std::floor(0.5 - s.tx + s.originX));
+    int64_t shiftY = int64_t(std::floor(0.5 - s.ty + s.originY));
+    Bounds area = intersect(translatedCover(s), part);
     if (area.empty()) return;
     int count = int(area.maxX - area.minX);
 
     if (s.pixels == nullptr) {
-        std::vector<uint32_t> row(size_t(count), s.solid);
         if (fastPathsEnabled.load(std::memory_order_relaxed) && s.kernel == BlendKernel::Over) {
             for (int64_t y = area.minY; y < area.maxY; ++y)
-                blendConstantOver(s.target.data() + y * s.target.width() + area.minX, nullptr,
-                                  s.solid, count);
+                blendConstantOver(s.row(y) + area.minX, nullptr, s.solid, count);
             return;
         }
+        scratch.sampled.assign(size_t(count), s.solid);
         for (int64_t y = area.minY; y < area.maxY; ++y)
-            s.emit(y, area.minX, row.data(), count);
+            s.emit(scratch, y, area.minX, scratch.sampled.data(), count);
         return;
     }
     bool copyRows = s.tint.identity() && (s.kernel == BlendKernel::Copy ||
@@ -770,14 +801,12 @@ void drawTranslated(Setup& s) {
     for (int64_t y = area.minY; y < area.maxY; ++y) {
         const uint32_t* source = s.pixels + (y + shiftY) * s.stride + (area.minX + shiftX);
         if (runs) {
-            writeImageRuns(s.target.data() + y * s.target.width() + area.minX, *runs,
-                           s.pixels + (y + shiftY) * s.stride, y + shiftY, area.minX + shiftX,
-                           count);
+            writeImageRuns(s.row(y) + area.minX, *runs, s.pixels + (y + shiftY) * s.stride,
+                           y + shiftY, area.minX + shiftX, count);
         } else if (copyRows) {
-            std::memcpy(s.target.data() + y * s.target.width() + area.minX, source,
-                        size_t(count) * 4);
+            std::memcpy(s.row(y) + area.minX, source, size_t(count) * 4);
         } else {
-            s.emit(y, area.minX, source, count);
+            s.emit(scratch, y, area.minX, source, count);
         }
     }
 }
@@ -786,69 +815,83 @@ void drawTranslated(Setup& s) {
 // x and y map independently: one texel column per target column and one
 // texel row per target row, looked up in tables.
 
-// Texel index per target pixel in [first, last) along one axis, and the
-// covered sub-range. Coverage along an axis is one interval because the
-// mapping is monotonic.
-struct AxisMap {
-    std::vector<int32_t> texel;
-    int64_t first = 0, last = 0;  // covered target pixels
-};
-
-AxisMap mapAxis(int64_t from, int64_t to, double scale, double offset, double origin,
-                int64_t minTexel, int64_t maxTexel) {
-    AxisMap map;
-    map.first = to;
-    map.last = from;
-    map.texel.resize(size_t(std::max<int64_t>(0, to - from)));
+// Texel index per target pixel in [from, to) along one axis (into texel,
+// from index 0), and the covered sub-range [first, last). Coverage along an
+// axis is one interval because the mapping is monotonic.
+void mapAxis(int64_t from, int64_t to, double scale, double offset, double origin, int64_t minTexel,
+             int64_t maxTexel, std::vector<int32_t>& texel, int64_t& first, int64_t& last) {
+    first = to;
+    last = from;
+    texel.resize(size_t(std::max<int64_t>(0, to - from)));
     for (int64_t p = from; p < to; ++p) {
         double u = (double(p) + 0.5 - offset) / scale + origin;
         if (!(u >= double(minTexel) && u < double(maxTexel))) continue;
-        int64_t texel = std::clamp(int64_t(std::floor(u)), minTexel, maxTexel - 1);
-        map.texel[size_t(p - from)] = int32_t(texel);
-        map.first = std::min(map.first, p);
-        map.last = std::max(map.last, p + 1);
+        int64_t t = std::clamp(int64_t(std::floor(u)), minTexel, maxTexel - 1);
+        texel[size_t(p - from)] = int32_t(t);
+        first = std::min(first, p);
+        last = std::max(last, p + 1);
     }
-    return map;
 }
 
-void drawAxisAligned(Setup& s) {
-    AxisMap columns =
-        mapAxis(s.area.minX, s.area.maxX, s.a, s.tx, s.originX, s.texels.minX, s.texels.maxX);
-    AxisMap rows =
-        mapAxis(s.area.minY, s.area.maxY, s.d, s.ty, s.originY, s.texels.minY, s.texels.maxY);
-    if (columns.first >= columns.last || rows.first >= rows.last) return;
-    int count = int(columns.last - columns.first);
-    const int32_t* columnTexels = columns.texel.data() + (columns.first - s.area.minX);
+// The columns' texels and what follows from them, once per command.
+void prepareAxisAligned(Setup& s) {
+    mapAxis(s.area.minX, s.area.maxX, s.a, s.tx, s.originX, s.texels.minX, s.texels.maxX,
+            s.columnTexels, s.firstColumn, s.lastColumn);
+    if (s.firstColumn >= s.lastColumn) return;
+    // Only the covered columns are kept.
+    s.columnTexels.erase(s.columnTexels.begin(),
+                         s.columnTexels.begin() + (s.firstColumn - s.area.minX));
+    int count = int(s.lastColumn - s.firstColumn);
+    bool fast = fastPathsEnabled.load(std::memory_order_relaxed);
+    if (fast && s.pixels != nullptr) s.repeat = repeatOf(s.columnTexels.data(), count);
+    // A picture's own runs, mapped to the target's columns once per texel
+    // row, say which stretches of a sampled row to copy, skip or blend.
+    if (fast && s.image && !s.sourceOpaque && s.tint.identity() && s.kernel == BlendKernel::Over)
+        s.imageRuns = s.image->rowRuns();
+}
+
+void drawAxisAligned(const Setup& s, Bounds part, Scratch& scratch) {
+    const int64_t firstColumn = std::max(s.firstColumn, part.minX);
+    const int64_t lastColumn = std::min(s.lastColumn, part.maxX);
+    if (firstColumn >= lastColumn) return;
+    int64_t firstRow = 0, lastRow = 0;
+    mapAxis(part.minY, part.maxY, s.d, s.ty, s.originY, s.texels.minY, s.texels.maxY,
+            scratch.rowTexels, firstRow, lastRow);
+    if (firstRow >= lastRow) return;
+    const int count = int(lastColumn - firstColumn);
+    const int64_t skipped = firstColumn - s.firstColumn;
+    const int32_t* columnTexels = s.columnTexels.data() + skipped;
+    std::optional<Repeat> repeat = s.repeat;
+    if (repeat && skipped > 0) {
+        // Column i of the part is column i + skipped of the whole.
+        int64_t along = skipped + repeat->phase;
+        repeat->first += int32_t(repeat->step * (along / repeat->factor));
+        repeat->phase = int(along % repeat->factor);
+    }
+    const Image::RowRuns* imageRuns = s.imageRuns;
 
     bool fast = fastPathsEnabled.load(std::memory_order_relaxed);
-    std::optional<Repeat> repeat;
-    if (fast && s.pixels != nullptr) repeat = repeatOf(columnTexels, count);
     // The eight-pixel over copies and skips whole blocks itself, quicker
     // than splitting rows into runs first.
-    bool useRuns = fast && s.tint.identity() && s.kernel == BlendKernel::Over &&
+    bool useRuns = fast && !imageRuns && s.tint.identity() && s.kernel == BlendKernel::Over &&
                    !(s.pixels != nullptr && wideKernels());
     bool opaque = s.sourceOpaque;
     bool tintOnce = fast && s.pixels != nullptr && !s.tint.identity();
-    // A picture's own runs, mapped to the target's columns once per texel
-    // row, say which stretches of a sampled row to copy, skip or blend.
-    const Image::RowRuns* imageRuns = nullptr;
-    if (fast && s.image && !opaque && s.tint.identity() && s.kernel == BlendKernel::Over)
-        imageRuns = s.image->rowRuns();
-    if (imageRuns) useRuns = false;
     // Opaque texels, untinted, replace the target: sampled straight into
     // the first target row of a texel row and copied from it to the rest.
     bool copyRows = fast && s.pixels != nullptr && opaque && s.tint.identity() &&
                     (s.kernel == BlendKernel::Over || s.kernel == BlendKernel::Copy);
     // Opaque texels at one opacity all have that alpha once tinted.
     bool constantAlpha = tintOnce && opaque && s.kernel == BlendKernel::Over;
-    std::vector<Run> runs;
+    std::vector<Run>& runs = scratch.runs;
+    std::vector<uint32_t>& sampled = scratch.sampled;
+    if (!copyRows) sampled.assign(size_t(count), s.solid);
 
-    std::vector<uint32_t> sampled(copyRows ? 0 : size_t(count), s.solid);
     int64_t sampledRow = -1;
     const uint32_t* copiedRow = nullptr;
-    for (int64_t y = rows.first; y < rows.last; ++y) {
-        int64_t texelRow = rows.texel[size_t(y - s.area.minY)];
-        uint32_t* out = s.target.data() + y * s.target.width() + columns.first;
+    for (int64_t y = firstRow; y < lastRow; ++y) {
+        int64_t texelRow = scratch.rowTexels[size_t(y - part.minY)];
+        uint32_t* out = s.row(y) + firstColumn;
         if (copyRows) {
             if (texelRow == sampledRow) {
                 std::memcpy(out, copiedRow, size_t(count) * 4);
@@ -889,7 +932,7 @@ void drawAxisAligned(Setup& s) {
         } else if (tintOnce) {
             blendRow(out, sampled.data(), count, s.kernel, s.blend);
         } else {
-            s.emit(y, columns.first, sampled.data(), count);
+            s.emit(scratch, y, firstColumn, sampled.data(), count);
         }
     }
 }
@@ -953,7 +996,7 @@ void gatherLine(uint32_t* __restrict out, int count, const uint32_t* __restrict 
     }
 }
 
-void drawGeneral(Setup& s) {
+void drawGeneral(const Setup& s, int64_t fromY, int64_t toY, Scratch& scratch) {
     double determinant = s.a * s.d - s.b * s.c;
     // Inverse, with the region origin folded in: target -> image coordinates.
     double ia = s.d / determinant, ib = -s.b / determinant;
@@ -972,8 +1015,9 @@ void drawGeneral(Setup& s) {
         return u >= minU && u < maxU && v >= minV && v < maxV;
     };
 
-    std::vector<uint32_t> sampled(size_t(s.area.maxX - s.area.minX), s.solid);
-    for (int64_t y = s.area.minY; y < s.area.maxY; ++y) {
+    std::vector<uint32_t>& sampled = scratch.sampled;
+    sampled.assign(size_t(s.area.maxX - s.area.minX), s.solid);
+    for (int64_t y = std::max(fromY, s.area.minY); y < std::min(toY, s.area.maxY); ++y) {
         double centerY = double(y) + 0.5;
         double rowU = ic * centerY + itx, rowV = id * centerY + ity;
         double low = double(s.area.minX), high = double(s.area.maxX);
@@ -1007,7 +1051,7 @@ void drawGeneral(Setup& s) {
         if (s.pixels != nullptr) {
             gatherLine(sampled.data(), count, s.pixels, s.stride, u, v, stepU, stepV);
         }
-        s.emit(y, first, sampled.data(), count);
+        s.emit(scratch, y, first, sampled.data(), count);
     }
 }
 
@@ -1018,30 +1062,27 @@ bool allFinite(std::initializer_list<double> values) {
     return true;
 }
 
-}  // namespace
-
-// --- draw ---------------------------------------------------------------------------
-
-PixelRect draw(Image& target, const DrawCommand& command) {
+// Resolves everything about a command that does not depend on which rows
+// are drawn. `image` is the command's image, or a copy of it when that is
+// the target itself. False when the command draws nothing.
+bool prepare(Setup& s, Image& target, const DrawCommand& command, const Image* image) {
     // Opacity 0 changes nothing whatever the blend.
-    if (target.empty() || command.tint.a == 0) return {};
+    if (target.empty() || command.tint.a == 0) return false;
+    const bool selfCopy = image != command.image;
 
-    std::optional<Image> selfCopy;
-    const Image* image = command.image;
-    if (image == &target) {
-        selfCopy = target;
-        image = &*selfCopy;
-    }
-
-    Setup s{.target = target, .kernel = kernelFor(command.blend)};
+    std::vector<int32_t> columns = std::move(s.columnTexels);
+    s = Setup{};
+    s.columnTexels = std::move(columns);
+    s.target = &target;
+    s.kernel = kernelFor(command.blend);
     s.blend = command.blend;
     s.tint = Tint::from(command.tint);
     Bounds region;
     if (image != nullptr) {
-        if (image->empty()) return {};
+        if (image->empty()) return false;
         PixelRect source = command.source;
         if (source.width == 0) source = {0, 0, image->width(), image->height()};
-        if (source.width <= 0 || source.height <= 0) return {};
+        if (source.width <= 0 || source.height <= 0) return false;
         region = boundsOf(source);
         s.texels = intersect(region, {0, 0, image->width(), image->height()});
         s.pixels = image->data();
@@ -1049,7 +1090,7 @@ PixelRect draw(Image& target, const DrawCommand& command) {
         s.stride = image->width();
         s.sourceOpaque = image->isOpaque();
     } else {
-        if (command.source.width <= 0 || command.source.height <= 0) return {};
+        if (command.source.width <= 0 || command.source.height <= 0) return false;
         // Larger than any target; keeps the texel coordinates small.
         constexpr int64_t largestQuad = int64_t(1) << 24;
         region = {0, 0, std::min<int64_t>(command.source.width, largestQuad),
@@ -1070,14 +1111,14 @@ PixelRect draw(Image& target, const DrawCommand& command) {
         fastPathsEnabled.load(std::memory_order_relaxed)) {
         s.texels = intersect(s.texels, boundsOf(*command.content));
     }
-    if (s.texels.empty()) return {};
+    if (s.texels.empty()) return false;
     s.originX = double(region.minX);
     s.originY = double(region.minY);
 
     const Affine& t = command.transform;
     s.a = t.a, s.b = t.b, s.c = t.c, s.d = t.d, s.tx = t.tx, s.ty = t.ty;
     double determinant = s.a * s.d - s.b * s.c;
-    if (!allFinite({s.a, s.b, s.c, s.d, s.tx, s.ty, determinant}) || determinant == 0) return {};
+    if (!allFinite({s.a, s.b, s.c, s.d, s.tx, s.ty, determinant}) || determinant == 0) return false;
 
     // Box of the drawable texels in target space.
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
@@ -1088,27 +1129,184 @@ PixelRect draw(Image& target, const DrawCommand& command) {
         minX = std::min(minX, px), maxX = std::max(maxX, px);
         minY = std::min(minY, py), maxY = std::max(maxY, py);
     }
-    if (!allFinite({minX, minY, maxX, maxY})) return {};
+    if (!allFinite({minX, minY, maxX, maxY})) return false;
 
     Bounds clip = {0, 0, target.width(), target.height()};
     if (command.clip.width != 0) clip = intersect(clip, boundsOf(command.clip));
     auto [firstX, lastX] = candidatePixels(minX, maxX, clip.minX, clip.maxX);
     auto [firstY, lastY] = candidatePixels(minY, maxY, clip.minY, clip.maxY);
     s.area = {firstX, firstY, lastX, lastY};
-    if (s.area.empty()) return {};
-    s.scratch.resize(size_t(s.area.maxX - s.area.minX));
+    if (s.area.empty()) return false;
 
+    bool fast = fastPathsEnabled.load(std::memory_order_relaxed);
     if (s.b == 0 && s.c == 0) {
         if (s.a == 1 && s.d == 1) {
-            drawTranslated(s);
+            s.path = Path::Translated;
+            bool copies = s.kernel == BlendKernel::Copy || s.sourceOpaque;
+            if (fast && s.image && !copies && s.tint.identity() && s.kernel == BlendKernel::Over)
+                s.imageRuns = s.image->rowRuns();
         } else {
-            drawAxisAligned(s);
+            s.path = Path::AxisAligned;
+            prepareAxisAligned(s);
         }
     } else {
-        drawGeneral(s);
+        s.path = Path::General;
     }
+    return true;
+}
+
+// The pixels a prepared command replaces outright: an opaque (or copied)
+// source at full opacity, unrotated. Where a later command does so, what an
+// earlier one draws is never seen.
+Bounds hiddenBy(const Setup& s) {
+    if (!fastPathsEnabled.load(std::memory_order_relaxed)) return {};
+    // A solid quad carries its opacity in its colour, a picture in its tint.
+    bool opaque =
+        s.pixels == nullptr ? alphaOf(s.solid) == 255 : s.sourceOpaque && s.tint.alpha == 255;
+    if (s.kernel != BlendKernel::Copy && !(s.kernel == BlendKernel::Over && opaque)) return {};
+    if (s.pixels != nullptr && s.tint.alpha != 255) return {};
+    if (s.path == Path::Translated) return translatedCover(s);
+    if (s.path != Path::AxisAligned || s.firstColumn >= s.lastColumn) return {};
+    std::vector<int32_t> rows;
+    int64_t firstRow = 0, lastRow = 0;
+    mapAxis(s.area.minY, s.area.maxY, s.d, s.ty, s.originY, s.texels.minY, s.texels.maxY, rows,
+            firstRow, lastRow);
+    return {s.firstColumn, firstRow, s.lastColumn, lastRow};
+}
+
+PixelRect areaOf(const Setup& s) {
     return {int(s.area.minX), int(s.area.minY), int(s.area.maxX - s.area.minX),
             int(s.area.maxY - s.area.minY)};
+}
+
+// Draws the part of the prepared command inside `part`. Rows never depend
+// on one another, and neither do the columns of the unrotated paths, so
+// drawing a command in pieces gives the pixels drawing it whole would. The
+// general path steps along each row from its first pixel: it takes whole
+// rows (part's columns are ignored).
+void drawPart(const Setup& s, Bounds part, Scratch& scratch) {
+    part = intersect(part, s.area);
+    if (part.empty()) return;
+    scratch.tinted.resize(size_t(s.area.maxX - s.area.minX));
+    switch (s.path) {
+        case Path::Translated:
+            drawTranslated(s, part, scratch);
+            return;
+        case Path::AxisAligned:
+            drawAxisAligned(s, part, scratch);
+            return;
+        case Path::General:
+            drawGeneral(s, part.minY, part.maxY, scratch);
+            return;
+    }
+}
+
+// Narrows what command `s` draws of one band to what the commands after it
+// leave visible: `hidden` is a stretch of columns, across every row of the
+// band, that later commands replace. False when nothing is left to draw.
+bool visiblePart(const Setup& s, Bounds hidden, Bounds& part) {
+    part = intersect(part, s.area);
+    if (part.empty()) return false;
+    if (hidden.empty()) return true;
+    if (hidden.minX <= part.minX && hidden.maxX >= part.maxX) return false;
+    // Whole rows only on the general path; elsewhere one end may be cut.
+    if (s.path == Path::General) return true;
+    if (hidden.minX <= part.minX && hidden.maxX > part.minX) part.minX = hidden.maxX;
+    if (hidden.maxX >= part.maxX && hidden.minX < part.maxX) part.maxX = hidden.minX;
+    return true;
+}
+
+// Each thread draws one command at a time with these.
+thread_local Scratch threadScratch;
+thread_local std::vector<Setup> threadSetups;
+
+// Rows per band: about 256 KiB of target, which stays in the processor's
+// cache while every command of the band is drawn into it.
+constexpr int64_t kBandBytes = 256 * 1024;
+
+}  // namespace
+
+// --- draw ---------------------------------------------------------------------------
+
+PixelRect draw(Image& target, const DrawCommand& command) {
+    std::optional<Image> selfCopy;
+    const Image* image = command.image;
+    if (image == &target) {
+        selfCopy = target;
+        image = &*selfCopy;
+    }
+    if (threadSetups.empty()) threadSetups.emplace_back();
+    Setup& s = threadSetups.front();
+    if (!prepare(s, target, command, image)) return {};
+    drawPart(s, s.area, threadScratch);
+    return areaOf(s);
+}
+
+PixelRect drawAll(Image& target, std::span<const DrawCommand* const> commands) {
+    int64_t minX = target.width(), minY = target.height(), maxX = 0, maxY = 0;
+    auto grow = [&](const DrawCommand& command, PixelRect changed) {
+        // With a source factor of zero a transparent black pixel stays so.
+        if (changed.width <= 0 || command.blend.source == BlendFactor::Zero) return;
+        minX = std::min<int64_t>(minX, changed.x);
+        minY = std::min<int64_t>(minY, changed.y);
+        maxX = std::max<int64_t>(maxX, int64_t(changed.x) + changed.width);
+        maxY = std::max<int64_t>(maxY, int64_t(changed.y) + changed.height);
+    };
+    auto box = [&]() -> PixelRect {
+        if (minX >= maxX || minY >= maxY) return {};
+        return {int(minX), int(minY), int(maxX - minX), int(maxY - minY)};
+    };
+
+    const int64_t bandRows =
+        std::max<int64_t>(8, kBandBytes / std::max<int64_t>(1, int64_t(target.width()) * 4));
+    // A command that reads the target needs every earlier command drawn
+    // everywhere first; a target of a band or two gains nothing.
+    bool banded = fastPathsEnabled.load(std::memory_order_relaxed) &&
+                  target.height() > 2 * bandRows &&
+                  std::none_of(commands.begin(), commands.end(),
+                               [&](const DrawCommand* c) { return c->image == &target; });
+    if (!banded) {
+        for (const DrawCommand* command : commands)
+            grow(*command, draw(target, *command));
+        return box();
+    }
+
+    std::vector<Setup>& setups = threadSetups;
+    if (setups.size() < commands.size()) setups.resize(commands.size());
+    size_t prepared = 0;
+    for (const DrawCommand* command : commands) {
+        Setup& s = setups[prepared];
+        if (!prepare(s, target, *command, command->image)) continue;
+        grow(*command, areaOf(s));
+        s.hides = hiddenBy(s);
+        ++prepared;
+    }
+    std::vector<Bounds>& parts = threadScratch.parts;
+    parts.resize(prepared);
+    for (int64_t top = 0; top < target.height(); top += bandRows) {
+        const int64_t bottom = std::min<int64_t>(top + bandRows, target.height());
+        // From the last command back: the columns that the commands after
+        // each one replace across the whole band, kept as one stretch.
+        Bounds hidden{};
+        for (size_t i = prepared; i-- > 0;) {
+            const Setup& s = setups[i];
+            parts[i] = {0, top, target.width(), bottom};
+            if (!visiblePart(s, hidden, parts[i])) parts[i] = {};
+            const Bounds& h = s.hides;
+            if (h.minY > top || h.maxY < bottom || h.empty()) continue;
+            if (hidden.empty() || (h.minX <= hidden.maxX && h.maxX >= hidden.minX)) {
+                hidden = hidden.empty() ? Bounds{h.minX, top, h.maxX, bottom}
+                                        : Bounds{std::min(h.minX, hidden.minX), top,
+                                                 std::max(h.maxX, hidden.maxX), bottom};
+            } else if (h.maxX - h.minX > hidden.maxX - hidden.minX) {
+                hidden = {h.minX, top, h.maxX, bottom};
+            }
+        }
+        for (size_t i = 0; i < prepared; ++i) {
+            if (!parts[i].empty()) drawPart(setups[i], parts[i], threadScratch);
+        }
+    }
+    return box();
 }
 
 bool coversTarget(const Image& target, const DrawCommand& command) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "engine/base/Types.h"
 #include "engine/render/Image.h"
@@ -81,6 +82,14 @@ struct DrawCommand {
 // target pixel the command may have changed (empty when none).
 PixelRect draw(Image& target, const DrawCommand& command);
 
+// Draws the commands in order, the same pixels as calling draw() for each.
+// A tall target is drawn in bands of rows, every command into one band
+// before the next, so that the rows being drawn stay in the processor's
+// cache. Returns a box holding every pixel that a command with a source
+// factor other than zero may have changed: the pixels that may have turned
+// from transparent black to something else (empty when none).
+PixelRect drawAll(Image& target, std::span<const DrawCommand* const> commands);
+
 // True when drawing the command sets every pixel of the target to a value
 // that does not depend on what the pixel held: an opaque (or copied) source
 // over the whole target, unrotated. Whatever was drawn before it is hidden.
@@ -91,8 +100,8 @@ bool coversTarget(const Image& target, const DrawCommand& command);
 // runs under the normal blend are copied, and integer magnification
 // duplicates texels instead of looking each column up, a frame skips what a
 // later command covers (coversTarget), pixels outside a command's known
-// content are skipped, and eight-pixel kernels run where the processor
-// has them. They are on by
+// content are skipped, drawAll works in bands, and eight-pixel kernels run
+// where the processor has them. They are on by
 // default; turning them off draws everything through the general paths, so
 // that the two can be compared. Process-wide.
 void setRasterizerFastPaths(bool enabled);

@@ -30,20 +30,13 @@ void RenderQueue::sortItems() {
 
 PixelRect RenderQueue::flush(Image& target) {
     sortItems();
-    int64_t minX = target.width(), minY = target.height(), maxX = 0, maxY = 0;
-    for (size_t i = coveringItem(target).value_or(0); i < items_.size(); ++i) {
-        const DrawCommand& command = items_[i].command;
-        PixelRect changed = draw(target, command);
-        // With a source factor of zero a transparent black pixel stays so.
-        if (changed.width <= 0 || command.blend.source == BlendFactor::Zero) continue;
-        minX = std::min<int64_t>(minX, changed.x);
-        minY = std::min<int64_t>(minY, changed.y);
-        maxX = std::max<int64_t>(maxX, int64_t(changed.x) + changed.width);
-        maxY = std::max<int64_t>(maxY, int64_t(changed.y) + changed.height);
-    }
+    drawList_.clear();
+    for (size_t i = coveringItem(target).value_or(0); i < items_.size(); ++i)
+        drawList_.push_back(&items_[i].command);
+    PixelRect changed = drawAll(target, drawList_);
+    drawList_.clear();
     clear();
-    if (minX >= maxX || minY >= maxY) return {};
-    return {int(minX), int(minY), int(maxX - minX), int(maxY - minY)};
+    return changed;
 }
 
 void RenderQueue::flushCleared(Image& target, Color4B straightColor) {

@@ -46,6 +46,8 @@ class RenderQueue {
     std::optional<size_t> coveringItem(const Image& target) const;
 
     std::vector<Item> items_;
+    // The commands flush() draws; kept for its storage.
+    std::vector<const DrawCommand*> drawList_;
     Affine designToPixel_;
     PixelRect clip_;
 };

@@ -1,7 +1,7 @@
 // The rasteriser's fast paths (opaque runs copied, integer magnification by
 // duplication, one factor for pixels of one alpha, skipping what lies
-// outside a known content box, eight-pixel kernels) against the general
-// paths: every case must give the same pixels with them on and off.
+// outside a known content box, frames drawn in bands, eight-pixel kernels)
+// against the general paths: every case must give the same pixels with them on and off.
 
 #include <gtest/gtest.h>
 
@@ -190,6 +190,116 @@ TEST(RasterizerFastPaths, EveryCaseDrawsWhatTheGeneralPathsDraw) {
     // Pictures drawn again go by the row runs they keep: the cases above
     // covered that path too.
     EXPECT_NE(sprite.rowRuns(), nullptr);
+}
+
+// A tall frame is drawn in bands, and in each band what a later opaque
+// command replaces is left out: layered frames must still come out as
+// drawing every command in turn through the general paths does.
+TEST(RasterizerFastPaths, AFrameDrawnInBandsDrawsWhatEachCommandInTurnDraws) {
+    constexpr int kWidth = 512, kHeight = 300;  // several bands
+    const Image sprite = spriteImage(37, 23);
+    const Image opaque = opaqueImage(29, 17);
+    const Color4B white{255, 255, 255, 255};
+    const BlendFunc over = BlendFunc::normal();
+    auto picture = [&](const Image* image, Affine transform, Color4B tint = {255, 255, 255, 255},
+                       BlendFunc blend = BlendFunc::normal()) {
+        DrawCommand command;
+        command.image = image;
+        if (!image) command.source = {0, 0, 40, 30};
+        command.transform = transform;
+        command.tint = tint;
+        command.blend = blend;
+        return command;
+    };
+    // Everything lies across x = 250 and rows of several bands; magnified
+    // and mirrored pictures start on odd columns, so a cut at either end
+    // of a stretch of columns falls inside a repeated texel.
+    const std::vector<DrawCommand> under = {
+        picture(&sprite, {4, 0, 0, 4, 151, 10}),
+        picture(&sprite, {-3, 0, 0, 3, 377, 120}),
+        picture(&sprite, {2.5f, 0, 0, 2.5f, 203.3f, 150}),
+        picture(&sprite, {1, 0, 0, 1, 240, 200}),
+        picture(&opaque, {5, 0, 0, 9, 170, 40}),
+        picture(&opaque, {7, 0, 0, 7, 160, 90}, {255, 120, 30, 200}),
+        picture(nullptr, {6, 0, 0, 6, 100, 50}, {20, 200, 90, 180}),
+        picture(&sprite, rotation(25, 5, 250, 20)),
+    };
+    struct Cover {
+        const char* name;
+        const Image* image;
+        Affine transform;
+        Color4B tint;
+        BlendFunc blend;
+    };
+    const Image wall = opaqueImage(64, 60);
+    const std::vector<Cover> covers = {
+        {"nothing", nullptr, {}, {0, 0, 0, 0}, over},
+        {"a wall on the left", &wall, {4, 0, 0, 4, -3, 30}, white, over},
+        {"a wall on the right, mirrored", &wall, {-4, 0, 0, 4, 539, 30}, white, over},
+        {"a wall in the middle", &wall, {1, 0, 0, 4, 230, 30}, white, over},
+        {"a wall across", &wall, {9, 0, 0, 3, 0, 45}, white, over},
+        {"a tinted wall", &wall, {4, 0, 0, 4, 1, 30}, {90, 250, 30, 255}, over},
+        {"a translucent wall", &wall, {4, 0, 0, 4, -3, 30}, {255, 255, 255, 200}, over},
+        {"an opaque quad", nullptr, {7, 0, 0, 9, 0, 20}, {9, 8, 7, 255}, over},
+        {"a translucent quad", nullptr, {7, 0, 0, 9, 0, 20}, {9, 8, 7, 254}, over},
+        {"a translucent picture", &sprite, {9, 0, 0, 12, -20, 10}, white, over},
+        {"a translucent picture copied",
+         &sprite,
+         {9, 0, 0, 9, -20, 20},
+         white,
+         {BlendFactor::One, BlendFactor::Zero}},
+        {"an unscaled wall", &wall, {1, 0, 0, 1, 240, 100}, white, over},
+    };
+    const Image start = backdrop(kWidth, kHeight);
+    for (const Cover& cover : covers) {
+        SCOPED_TRACE(cover.name);
+        std::vector<DrawCommand> frame = under;
+        if (cover.tint.a != 0)
+            frame.push_back(picture(cover.image, cover.transform, cover.tint, cover.blend));
+        frame.push_back(picture(&sprite, {3, 0, 0, 3, 230, 100}));
+        std::vector<const DrawCommand*> list;
+        for (const DrawCommand& command : frame)
+            list.push_back(&command);
+        Image general = start, banded = start;
+        PixelRect generalBox;
+        {
+            FastPaths off(false);
+            generalBox = drawAll(general, list);
+        }
+        EXPECT_EQ(drawAll(banded, list), generalBox);
+        int differing = 0;
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            differing += general.data()[i] != banded.data()[i];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A command that draws the target into itself sees every command before it.
+TEST(RasterizerFastPaths, AFrameThatReadsItsTargetDrawsInTurn) {
+    constexpr int kWidth = 512, kHeight = 300;
+    const Image sprite = spriteImage(37, 23);
+    Image general = backdrop(kWidth, kHeight), banded = general;
+    for (Image* target : {&general, &banded}) {
+        DrawCommand first;
+        first.image = &sprite;
+        first.transform = {14, 0, 0, 14, 0, 0};
+        // Upside down: the first rows take the last ones.
+        DrawCommand again;
+        again.image = target;
+        again.transform = {1, 0, 0, -1, 0, kHeight};
+        again.tint = {255, 255, 255, 128};
+        std::vector<const DrawCommand*> list = {&first, &again};
+        if (target == &general) {
+            FastPaths off(false);
+            drawAll(*target, list);
+        } else {
+            drawAll(*target, list);
+        }
+    }
+    int differing = 0;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        differing += general.data()[i] != banded.data()[i];
+    EXPECT_EQ(differing, 0);
 }
 
 // A picture's kept row runs: opaque and clear stretches, short ones folded
