@@ -232,6 +232,28 @@ WIDE_KERNEL int tint8(uint32_t* out, const uint32_t* source, int count, uint32_t
 
 // Integer magnification by 2 or 4 (mirrored when step is -1), from a
 // texel boundary: eight pixels from 8 / factor texels per step.
+// Each texel three times: eight texels make three blocks of eight pixels.
+WIDE_KERNEL int triplicate8(uint32_t* __restrict out, int count, const uint32_t* __restrict row,
+                            int64_t texel, int step) {
+    __m256i first = _mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2);
+    __m256i second = _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5);
+    __m256i third = _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7);
+    if (step < 0) {
+        const __m256i last = _mm256_set1_epi32(7);
+        first = _mm256_sub_epi32(last, first);
+        second = _mm256_sub_epi32(last, second);
+        third = _mm256_sub_epi32(last, third);
+    }
+    int i = 0;
+    for (; i + 24 <= count; i += 24, texel += step * 8) {
+        __m256i p = load8(step > 0 ? row + texel : row + texel - 7);
+        store8(out + i, _mm256_permutevar8x32_epi32(p, first));
+        store8(out + i + 8, _mm256_permutevar8x32_epi32(p, second));
+        store8(out + i + 16, _mm256_permutevar8x32_epi32(p, third));
+    }
+    return i;
+}
+
 WIDE_KERNEL int duplicate8(uint32_t* __restrict out, int count, const uint32_t* __restrict row,
                            int64_t texel, int factor, int step) {
     int perBlock = 8 / factor;
@@ -603,10 +625,11 @@ void duplicateTexels(uint32_t* __restrict out, int count, const uint32_t* __rest
         }
     };
 #if defined(ZESTORA_AVX2)
-    if ((r.factor == 2 || r.factor == 4) && wideKernels()) {
+    if (r.factor >= 2 && r.factor <= 4 && wideKernels()) {
         while (left < r.factor && i < count)
             one();
-        int done = duplicate8(out + i, count - i, row, texel, r.factor, r.step);
+        int done = r.factor == 3 ? triplicate8(out + i, count - i, row, texel, r.step)
+                                 : duplicate8(out + i, count - i, row, texel, r.factor, r.step);
         i += done;
         texel += r.step * (done / r.factor);
     }
@@ -885,7 +908,12 @@ void drawAxisAligned(const Setup& s, Bounds part, Scratch& scratch) {
     bool constantAlpha = tintOnce && opaque && s.kernel == BlendKernel::Over;
     std::vector<Run>& runs = scratch.runs;
     std::vector<uint32_t>& sampled = scratch.sampled;
-    if (!copyRows) sampled.assign(size_t(count), s.solid);
+    // Pictures sample into it row by row; a solid quad's texels are its colour.
+    if (s.pixels == nullptr) {
+        sampled.assign(size_t(count), s.solid);
+    } else if (!copyRows) {
+        sampled.resize(size_t(count));
+    }
 
     int64_t sampledRow = -1;
     const uint32_t* copiedRow = nullptr;
