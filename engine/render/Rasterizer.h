@@ -85,7 +85,8 @@ PixelRect draw(Image& target, const DrawCommand& command);
 // Draws the commands in order, the same pixels as calling draw() for each.
 // A tall target is drawn in bands of rows, every command into one band
 // before the next, so that the rows being drawn stay in the processor's
-// cache. Returns a box holding every pixel that a command with a source
+// cache; in each band, what a later opaque command replaces is not drawn.
+// Returns a box holding every pixel that a command with a source
 // factor other than zero may have changed: the pixels that may have turned
 // from transparent black to something else (empty when none).
 PixelRect drawAll(Image& target, std::span<const DrawCommand* const> commands);
@@ -101,9 +102,9 @@ bool coversTarget(const Image& target, const DrawCommand& command);
 // duplicates texels instead of looking each column up, a frame skips what a
 // later command covers (coversTarget), pixels outside a command's known
 // content are skipped, drawAll works in bands, and eight-pixel kernels run
-// where the processor has them. They are on by
-// default; turning them off draws everything through the general paths, so
-// that the two can be compared. Process-wide.
+// where the processor has them. They are on by default; turning them off
+// draws everything through the general paths, so that the two can be
+// compared. Process-wide.
 void setRasterizerFastPaths(bool enabled);
 bool rasterizerFastPaths();
 
