@@ -1098,6 +1098,7 @@ bool prepare(Setup& s, Image& target, const DrawCommand& command, const Image* i
     if (target.empty() || command.tint.a == 0) return false;
     const bool selfCopy = image != command.image;
 
+    // A fresh set-up that keeps the storage of the column table.
     std::vector<int32_t> columns = std::move(s.columnTexels);
     s = Setup{};
     s.columnTexels = std::move(columns);
