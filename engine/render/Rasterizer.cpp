@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -230,9 +228,8 @@ WIDE_KERNEL int tint8(uint32_t* out, const uint32_t* source, int count, uint32_t
     return i;
 }
 
-// Integer magnification by 2 or 4 (mirrored when step is -1), from a
-// texel boundary: eight pixels from 8 / factor texels per step.
-// Each texel three times: eight texels make three blocks of eight pixels.
+// Integer magnification by 3 (mirrored when step is -1), from a texel
+// boundary: eight texels make three blocks of eight pixels.
 WIDE_KERNEL int triplicate8(uint32_t* __restrict out, int count, const uint32_t* __restrict row,
                             int64_t texel, int step) {
     __m256i first = _mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2);
@@ -254,6 +251,8 @@ WIDE_KERNEL int triplicate8(uint32_t* __restrict out, int count, const uint32_t*
     return i;
 }
 
+// Integer magnification by 2 or 4 (mirrored when step is -1), from a
+// texel boundary: eight pixels from 8 / factor texels per step.
 WIDE_KERNEL int duplicate8(uint32_t* __restrict out, int count, const uint32_t* __restrict row,
                            int64_t texel, int factor, int step) {
     int perBlock = 8 / factor;
@@ -544,6 +543,24 @@ void mapRuns(const Image::RowRuns& table, int64_t y, const int32_t* columnTexels
     }
 }
 
+// The runs of texels [x, x + count) of image row y, as runs of a row that
+// starts at texel x.
+void clipRuns(const Image::RowRuns& table, int64_t y, int64_t x, int count,
+              std::vector<Run>& runs) {
+    using Kind = Image::RowRuns::Kind;
+    runs.clear();
+    const int64_t end = x + count;
+    for (uint32_t i = table.first[size_t(y)]; i < table.first[size_t(y) + 1]; ++i) {
+        const Image::RowRuns::Run& run = table.runs[i];
+        if (run.start >= end) break;
+        int64_t from = std::max<int64_t>(x, run.start);
+        int64_t to = std::min<int64_t>(end, int64_t(run.start) + run.count);
+        if (from >= to || run.kind == Kind::Clear) continue;
+        runs.push_back({int(from - x), int(to - from),
+                        run.kind == Kind::Opaque ? RunKind::Copy : RunKind::Blend});
+    }
+}
+
 // "Over" of pixels that all have one alpha along a row: a solid colour
 // (fades, coloured layers; source null) or an opaque picture at an opacity.
 // The same arithmetic as blendRow with the one factor worked out once.
@@ -762,28 +779,6 @@ std::pair<int64_t, int64_t> candidatePixels(double low, double high, int64_t min
     return {int64_t(first), int64_t(last)};
 }
 
-// "Over" of texels [x, x + count) of image row y by the image's own row runs:
-// opaque runs are copied, clear ones skipped, mixed ones blended (exactly
-// what blending the whole row gives).
-void writeImageRuns(uint32_t* out, const Image::RowRuns& table, const uint32_t* row, int64_t y,
-                    int64_t x, int count) {
-    using Kind = Image::RowRuns::Kind;
-    const int64_t end = x + count;
-    for (uint32_t i = table.first[size_t(y)]; i < table.first[size_t(y) + 1]; ++i) {
-        const Image::RowRuns::Run& run = table.runs[i];
-        int64_t from = std::max<int64_t>(x, run.start);
-        int64_t to = std::min<int64_t>(end, int64_t(run.start) + run.count);
-        if (run.start >= end) break;
-        if (from >= to || run.kind == Kind::Clear) continue;
-        if (run.kind == Kind::Opaque) {
-            std::memcpy(out + (from - x), row + from, size_t(to - from) * 4);
-        } else {
-            blendRow(out + (from - x), row + from, int(to - from), BlendKernel::Over,
-                     BlendFunc::normal());
-        }
-    }
-}
-
 // --- translation only -------------------------------------------------------------
 // Pixel X takes texel floor(X + 0.5 - tx) + originX = X + shift: one integer
 // shift per axis, rows are copied or blended as runs.
@@ -817,15 +812,11 @@ void drawTranslated(const Setup& s, Bounds part, Scratch& scratch) {
     }
     bool copyRows = s.tint.identity() && (s.kernel == BlendKernel::Copy ||
                                           (s.kernel == BlendKernel::Over && s.sourceOpaque));
-    const Image::RowRuns* runs = nullptr;
-    if (!copyRows && s.image && s.tint.identity() && s.kernel == BlendKernel::Over &&
-        fastPathsEnabled.load(std::memory_order_relaxed))
-        runs = s.image->rowRuns();
     for (int64_t y = area.minY; y < area.maxY; ++y) {
         const uint32_t* source = s.pixels + (y + shiftY) * s.stride + (area.minX + shiftX);
-        if (runs) {
-            writeImageRuns(s.row(y) + area.minX, *runs, s.pixels + (y + shiftY) * s.stride,
-                           y + shiftY, area.minX + shiftX, count);
+        if (s.imageRuns) {
+            clipRuns(*s.imageRuns, y + shiftY, area.minX + shiftX, count, scratch.runs);
+            writeRuns(s.row(y) + area.minX, source, scratch.runs);
         } else if (copyRows) {
             std::memcpy(s.row(y) + area.minX, source, size_t(count) * 4);
         } else {
@@ -1187,7 +1178,7 @@ bool prepare(Setup& s, Image& target, const DrawCommand& command, const Image* i
 // The pixels a prepared command replaces outright: an opaque (or copied)
 // source at full opacity, unrotated. Where a later command does so, what an
 // earlier one draws is never seen.
-Bounds hiddenBy(const Setup& s) {
+Bounds hiddenBy(const Setup& s, Scratch& scratch) {
     if (!fastPathsEnabled.load(std::memory_order_relaxed)) return {};
     // A solid quad carries its opacity in its colour, a picture in its tint.
     bool opaque =
@@ -1196,10 +1187,9 @@ Bounds hiddenBy(const Setup& s) {
     if (s.pixels != nullptr && s.tint.alpha != 255) return {};
     if (s.path == Path::Translated) return translatedCover(s);
     if (s.path != Path::AxisAligned || s.firstColumn >= s.lastColumn) return {};
-    std::vector<int32_t> rows;
     int64_t firstRow = 0, lastRow = 0;
-    mapAxis(s.area.minY, s.area.maxY, s.d, s.ty, s.originY, s.texels.minY, s.texels.maxY, rows,
-            firstRow, lastRow);
+    mapAxis(s.area.minY, s.area.maxY, s.d, s.ty, s.originY, s.texels.minY, s.texels.maxY,
+            scratch.rowTexels, firstRow, lastRow);
     return {s.firstColumn, firstRow, s.lastColumn, lastRow};
 }
 
@@ -1307,7 +1297,7 @@ PixelRect drawAll(Image& target, std::span<const DrawCommand* const> commands) {
         Setup& s = setups[prepared];
         if (!prepare(s, target, *command, command->image)) continue;
         grow(*command, areaOf(s));
-        s.hides = hiddenBy(s);
+        s.hides = hiddenBy(s, threadScratch);
         ++prepared;
     }
     std::vector<Bounds>& parts = threadScratch.parts;
