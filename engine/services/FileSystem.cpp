@@ -44,6 +44,8 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
+constexpr size_t kMostNamesKept = 4096;
+
 constexpr const char* temporarySuffix = ".tmp-";
 // mkstemp replaces XXXXXX with letters and digits.
 constexpr size_t temporaryUniqueLength = 6;
@@ -71,17 +73,31 @@ void FileSystem::addSearchPath(const std::string& path) {
     std::string folder = fs::path(path).is_absolute() ? path : joinPath(assetRoot_, path);
     if (std::find(searchPaths_.begin(), searchPaths_.end(), folder) == searchPaths_.end())
         searchPaths_.push_back(std::move(folder));
+    std::lock_guard lock(foundMutex_);
+    found_.clear();
 }
 
 std::string FileSystem::fullPathForFilename(const std::string& name) const {
     if (name.empty()) return "";
     if (fs::path(name).is_absolute()) return isRegularFile(name) ? name : "";
+    std::lock_guard lock(foundMutex_);
+    if (auto it = found_.find(name); it != found_.end()) return it->second;
+    std::string path;
     for (const std::string& folder : searchPaths_) {
         std::string candidate = joinPath(folder, name);
-        if (isRegularFile(candidate)) return candidate;
+        if (isRegularFile(candidate)) {
+            path = std::move(candidate);
+            break;
+        }
     }
-    std::string candidate = joinPath(assetRoot_, name);
-    return isRegularFile(candidate) ? candidate : "";
+    if (path.empty()) {
+        std::string candidate = joinPath(assetRoot_, name);
+        if (isRegularFile(candidate)) path = std::move(candidate);
+    }
+    // The game asks for a few hundred names; anything asking for far more
+    // starts over rather than growing without bound.
+    if (found_.size() >= kMostNamesKept) found_.clear();
+    return found_.emplace(name, std::move(path)).first->second;
 }
 
 std::optional<std::vector<uint8_t>> FileSystem::readBytes(const std::string& path) {

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -24,7 +26,10 @@ class FileSystem {
     const std::vector<std::string>& searchPaths() const { return searchPaths_; }
 
     // Full path of an existing regular file for the name, or "". An absolute
-    // name that exists is returned as is.
+    // name that exists is returned as is. A relative name is looked up once
+    // (until a search path is added): the asset folders are the installed
+    // game's and do not change while it runs, and most names a screen asks
+    // for have no file at all.
     std::string fullPathForFilename(const std::string& name) const;
     // nullopt if the file cannot be read.
     std::optional<std::vector<uint8_t>> readFile(const std::string& fullPath) const {
@@ -58,6 +63,8 @@ class FileSystem {
     std::string assetRoot_;
     std::string writableFolder_;
     std::vector<std::string> searchPaths_;  // resolved against the asset root
+    mutable std::mutex foundMutex_;
+    mutable std::unordered_map<std::string, std::string> found_;  // name -> full path or ""
 };
 
 }  // namespace engine

@@ -529,9 +529,14 @@ std::string DaySolver::solveWeighing(const Node* layer) {
 
 // --- checkout --------------------------------------------------------------------------------
 
-Node* DaySolver::checkoutGoodOnBelt() const {
+Node* DaySolver::checkoutGoodOnBelt(const Node* layer) const {
     float width = session_.engine().director().getWinSize().width;
-    for (Node* good : findAll([](const Node& n) { return n.getName() == "Good"; })) {
+    std::vector<Node*> goods;
+    // The goods are the checkout's own: read every frame while the belt
+    // runs, so the store behind is not walked.
+    collect(
+        const_cast<Node*>(layer), [](const Node& n) { return n.getName() == "Good"; }, goods);
+    for (Node* good : goods) {
         engine::Rect box = good->getWorldBoundingBox();
         if (good->getNumberOfRunningActions() == 0 && box.midX() > 0 && box.midX() < width)
             return good;
@@ -545,10 +550,10 @@ std::string DaySolver::scanCheckoutGoods(const Node* layer, std::vector<std::str
     Vec2 scanAt = layer->convertToWorldSpace(scanPoint->getPosition());
     int goods = stateInt(layer, "goods");
     for (int i = 0; i < goods; ++i) {
-        if (!waitUntil([&] { return checkoutGoodOnBelt() != nullptr; }, 20))
+        if (!waitUntil([&] { return checkoutGoodOnBelt(layer) != nullptr; }, 20))
             return "good " + std::to_string(i) + " never lies on the belt";
         std::string before = labelText(findByName("Display"));
-        session_.drag(centreOf(checkoutGoodOnBelt()), scanAt, 0.3);
+        session_.drag(centreOf(checkoutGoodOnBelt(layer)), scanAt, 0.3);
         if (stateInt(layer, "scanned") != i + 1)
             return "good " + std::to_string(i) + " not scanned";
         waitUntil([&] { return labelText(findByName("Display")) != before; }, 2);

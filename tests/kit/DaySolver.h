@@ -81,8 +81,9 @@ class DaySolver {
     // against the prices of the goods the customer took.
     std::string solveCheckout(const engine::Node* layer, Payment payment);
     // The checkout's steps, for the tests that play it step by step.
-    // The good lying still on the belt, on screen; null when none.
-    engine::Node* checkoutGoodOnBelt() const;
+    // The good lying still on the checkout layer's belt, on screen; null
+    // when none.
+    engine::Node* checkoutGoodOnBelt(const engine::Node* layer) const;
     // Scans every good; `displays` gets the display after each scan.
     std::string scanCheckoutGoods(const engine::Node* layer,
                                   std::vector<std::string>* displays = nullptr);

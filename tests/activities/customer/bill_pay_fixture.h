@@ -103,7 +103,7 @@ class BillPayFixture : public kit::FrameworkFixture {
     }
 
     // The good lying still on the belt, on screen; null when none.
-    engine::Node* goodOnBelt() { return solver().checkoutGoodOnBelt(); }
+    engine::Node* goodOnBelt() { return solver().checkoutGoodOnBelt(checkout()); }
     // Scans every good; returns the display after each scan.
     std::vector<std::string> scanAll() {
         std::vector<std::string> shown;

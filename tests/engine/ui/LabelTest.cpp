@@ -152,15 +152,16 @@ TEST_F(LabelTest, NodeColourTintsAndFlipMirrors) {
     EXPECT_NEAR(flippedRight, left, left / 10);
 }
 
-TEST_F(LabelTest, FontNameResolvesThroughAssetsThenManifestThenFallback) {
+TEST_F(LabelTest, FontNameResolvesThroughManifestThenFallback) {
     auto fromManifest = Label::createWithTTF("x", "Roboto-Black.ttf", 20);
     EXPECT_EQ(fromManifest->getResolvedFontPath(), kRobotoBlack);
 
     auto unknown = Label::createWithTTF("x", "NoSuchFont.ttf", 20);
     EXPECT_EQ(unknown->getResolvedFontPath(), kDejaVu);
     EXPECT_GT(unknown->getContentSize().width, 0);
+}
 
-    // A real font in the asset pack wins over the manifest.
+TEST_F(LabelTest, AFontInTheAssetPackWinsOverTheManifest) {
     std::string dropped = assetRoot() + "/Roboto-Black.ttf";
     std::filesystem::copy_file(kDejaVu, dropped);
     auto fromAssets = Label::createWithTTF("x", "Roboto-Black.ttf", 20);
