@@ -783,19 +783,30 @@ std::pair<int64_t, int64_t> candidatePixels(double low, double high, int64_t min
 // Pixel X takes texel floor(X + 0.5 - tx) + originX = X + shift: one integer
 // shift per axis, rows are copied or blended as runs.
 
+struct Shift {
+    int64_t x, y;
+};
+
+Shift translationShift(const Setup& s) {
+    return {int64_t(std::floor(0.5 - s.tx + s.originX)),
+            int64_t(std::floor(0.5 - s.ty + s.originY))};
+}
+
 // The target pixels a translated command covers.
-Bounds translatedCover(const Setup& s) {
-    int64_t shiftX = int64_t(std::floor(0.5 - s.tx + s.originX));
-    int64_t shiftY = int64_t(std::floor(0.5 - s.ty + s.originY));
-    Bounds covered{s.texels.minX - shiftX, s.texels.minY - shiftY, s.texels.maxX - shiftX,
-                   s.texels.maxY - shiftY};
+Bounds translatedCover(const Setup& s, Shift shift) {
+    Bounds covered{s.texels.minX - shift.x, s.texels.minY - shift.y, s.texels.maxX - shift.x,
+                   s.texels.maxY - shift.y};
     return intersect(covered, s.area);
 }
 
+Bounds translatedCover(const Setup& s) {
+    return translatedCover(s, translationShift(s));
+}
+
 void drawTranslated(const Setup& s, Bounds part, Scratch& scratch) {
-    int64_t shiftX = int64_t(std::floor(0.5 - s.tx + s.originX));
-    int64_t shiftY = int64_t(std::floor(0.5 - s.ty + s.originY));
-    Bounds area = intersect(translatedCover(s), part);
+    const Shift shift = translationShift(s);
+    const int64_t shiftX = shift.x, shiftY = shift.y;
+    Bounds area = intersect(translatedCover(s, shift), part);
     if (area.empty()) return;
     int count = int(area.maxX - area.minX);
 
@@ -1034,8 +1045,13 @@ void drawGeneral(const Setup& s, int64_t fromY, int64_t toY, Scratch& scratch) {
         return u >= minU && u < maxU && v >= minV && v < maxV;
     };
 
+    // A picture samples into the row; a solid quad's texels are its colour.
     std::vector<uint32_t>& sampled = scratch.sampled;
-    sampled.assign(size_t(s.area.maxX - s.area.minX), s.solid);
+    if (s.pixels == nullptr) {
+        sampled.assign(size_t(s.area.maxX - s.area.minX), s.solid);
+    } else {
+        sampled.resize(size_t(s.area.maxX - s.area.minX));
+    }
     for (int64_t y = std::max(fromY, s.area.minY); y < std::min(toY, s.area.maxY); ++y) {
         double centerY = double(y) + 0.5;
         double rowU = ic * centerY + itx, rowV = id * centerY + ity;
