@@ -516,31 +516,51 @@ void writeRuns(uint32_t* target, const uint32_t* row, const std::vector<Run>& ru
     }
 }
 
-// The runs of image row y as runs of a sampled row whose column j shows
-// texel columnTexels[j]: the texels are monotonic (decreasing when
-// mirrored), so each image run covers one stretch of columns.
-void mapRuns(const Image::RowRuns& table, int64_t y, const int32_t* columnTexels, int count,
-             std::vector<Run>& runs) {
-    using Kind = Image::RowRuns::Kind;
-    runs.clear();
-    if (count <= 0) return;
-    const int32_t* end = columnTexels + count;
-    const bool mirrored = columnTexels[0] > columnTexels[count - 1];
-    for (uint32_t i = table.first[size_t(y)]; i < table.first[size_t(y) + 1]; ++i) {
-        const Image::RowRuns::Run& run = table.runs[i];
-        const int32_t from = run.start, to = run.start + run.count;
-        const int32_t *low, *high;
-        if (mirrored) {
-            low = std::partition_point(columnTexels, end, [&](int32_t t) { return t >= to; });
-            high = std::partition_point(columnTexels, end, [&](int32_t t) { return t >= from; });
-        } else {
-            low = std::lower_bound(columnTexels, end, from);
-            high = std::lower_bound(columnTexels, end, to);
+// Where each image column falls among a command's columns, whose texels
+// are monotonic: before[t] is how many columns show a texel before t (at or
+// after t when mirrored), for t from 0 to the image's width. Built once per
+// command, so that a run's columns are two look-ups.
+void columnsBefore(const int32_t* columnTexels, int count, int width, bool mirrored,
+                   std::vector<int32_t>& before) {
+    before.resize(size_t(width) + 1);
+    int j = 0;
+    if (mirrored) {
+        for (int t = width; t >= 0; --t) {
+            while (j < count && columnTexels[j] >= t)
+                ++j;
+            before[size_t(t)] = j;
         }
-        if (low >= high || run.kind == Kind::Clear) continue;
-        runs.push_back({int(low - columnTexels), int(high - low),
-                        run.kind == Kind::Opaque ? RunKind::Copy : RunKind::Blend});
+    } else {
+        for (int t = 0; t <= width; ++t) {
+            while (j < count && columnTexels[j] < t)
+                ++j;
+            before[size_t(t)] = j;
+        }
     }
+}
+
+// The runs of image row y as runs of a sampled row of `count` columns that
+// starts `skipped` columns into the command's (see columnsBefore): each
+// image run covers one stretch of columns.
+void mapRuns(const Image::RowRuns& table, int64_t y, const std::vector<int32_t>& before,
+             bool mirrored, int64_t skipped, int count, std::vector<Run>& runs) {
+    using Kind = Image::RowRuns::Kind;
+    const uint32_t firstRun = table.first[size_t(y)], endRun = table.first[size_t(y) + 1];
+    runs.resize(endRun - firstRun);
+    Run* out = runs.data();
+    auto column = [&](int32_t t) {
+        return int(std::clamp<int64_t>(before[size_t(t)] - skipped, 0, count));
+    };
+    for (uint32_t i = firstRun; i < endRun; ++i) {
+        const Image::RowRuns::Run& run = table.runs[i];
+        if (run.kind == Kind::Clear) continue;
+        const int32_t from = run.start, to = run.start + run.count;
+        const int low = mirrored ? column(to) : column(from);
+        const int high = mirrored ? column(from) : column(to);
+        if (low >= high) continue;
+        *out++ = {low, high - low, run.kind == Kind::Opaque ? RunKind::Copy : RunKind::Blend};
+    }
+    runs.resize(size_t(out - runs.data()));
 }
 
 // The runs of texels [x, x + count) of image row y, as runs of a row that
@@ -548,17 +568,20 @@ void mapRuns(const Image::RowRuns& table, int64_t y, const int32_t* columnTexels
 void clipRuns(const Image::RowRuns& table, int64_t y, int64_t x, int count,
               std::vector<Run>& runs) {
     using Kind = Image::RowRuns::Kind;
-    runs.clear();
+    const uint32_t firstRun = table.first[size_t(y)], endRun = table.first[size_t(y) + 1];
+    runs.resize(endRun - firstRun);
+    Run* out = runs.data();
     const int64_t end = x + count;
-    for (uint32_t i = table.first[size_t(y)]; i < table.first[size_t(y) + 1]; ++i) {
+    for (uint32_t i = firstRun; i < endRun; ++i) {
         const Image::RowRuns::Run& run = table.runs[i];
         if (run.start >= end) break;
         int64_t from = std::max<int64_t>(x, run.start);
         int64_t to = std::min<int64_t>(end, int64_t(run.start) + run.count);
         if (from >= to || run.kind == Kind::Clear) continue;
-        runs.push_back({int(from - x), int(to - from),
-                        run.kind == Kind::Opaque ? RunKind::Copy : RunKind::Blend});
+        *out++ = {int(from - x), int(to - from),
+                  run.kind == Kind::Opaque ? RunKind::Copy : RunKind::Blend};
     }
+    runs.resize(size_t(out - runs.data()));
 }
 
 // "Over" of pixels that all have one alpha along a row: a solid colour
@@ -749,6 +772,10 @@ struct Setup {
     int64_t firstColumn = 0, lastColumn = 0;
     std::optional<Repeat> repeat{};
     const Image::RowRuns* imageRuns = nullptr;
+    // With the row runs: the columns' texels decrease, and where each
+    // image column falls among the columns (columnsBefore).
+    bool mirrored = false;
+    std::vector<int32_t> runColumns{};
     // Target pixels the command sets whatever they held (drawAll only;
     // empty when none are known).
     Bounds hides{};
@@ -873,6 +900,10 @@ void prepareAxisAligned(Setup& s) {
     // row, say which stretches of a sampled row to copy, skip or blend.
     if (fast && s.image && !s.sourceOpaque && s.tint.identity() && s.kernel == BlendKernel::Over)
         s.imageRuns = s.image->rowRuns();
+    if (s.imageRuns) {
+        s.mirrored = s.columnTexels[0] > s.columnTexels[size_t(count) - 1];
+        columnsBefore(s.columnTexels.data(), count, s.image->width(), s.mirrored, s.runColumns);
+    }
 }
 
 void drawAxisAligned(const Setup& s, Bounds part, Scratch& scratch) {
@@ -948,7 +979,8 @@ void drawAxisAligned(const Setup& s, Bounds part, Scratch& scratch) {
             // Tinted once per texel row, not once per target row.
             if (tintOnce) tintRow(sampled.data(), sampled.data(), count, s.tint);
             if (useRuns) findRuns(sampled.data(), count, opaque, runs);
-            if (imageRuns) mapRuns(*imageRuns, texelRow, columnTexels, count, runs);
+            if (imageRuns)
+                mapRuns(*imageRuns, texelRow, s.runColumns, s.mirrored, skipped, count, runs);
             sampledRow = texelRow;
         }
         if (imageRuns) {
@@ -1105,10 +1137,12 @@ bool prepare(Setup& s, Image& target, const DrawCommand& command, const Image* i
     if (target.empty() || command.tint.a == 0) return false;
     const bool selfCopy = image != command.image;
 
-    // A fresh set-up that keeps the storage of the column table.
+    // A fresh set-up that keeps the storage of its column tables.
     std::vector<int32_t> columns = std::move(s.columnTexels);
+    std::vector<int32_t> runColumns = std::move(s.runColumns);
     s = Setup{};
     s.columnTexels = std::move(columns);
+    s.runColumns = std::move(runColumns);
     s.target = &target;
     s.kernel = kernelFor(command.blend);
     s.blend = command.blend;

@@ -65,6 +65,22 @@ Image opaqueImage(int width, int height) {
     return image;
 }
 
+// Stretches long enough to be kept as runs of their own: opaque, clear,
+// translucent and opaque again.
+Image stripedImage(int height) {
+    const int stretch = Image::RowRuns::kShortestRun + 6;
+    Image image(4 * stretch, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int part = x / stretch;
+            const uint8_t alpha = part == 1 ? 0 : part == 2 ? 100 : 255;
+            image.data()[y * image.width() + x] =
+                packPixel(premultiplied(uint8_t(x * 5), uint8_t(y * 40), 90, alpha));
+        }
+    }
+    return image;
+}
+
 // A target with every alpha, premultiplied.
 Image backdrop(int width, int height) {
     std::mt19937 random(7);
@@ -199,6 +215,10 @@ TEST(RasterizerFastPaths, AFrameDrawnInBandsDrawsWhatEachCommandInTurnDraws) {
     constexpr int kWidth = 512, kHeight = 300;  // several bands
     const Image sprite = spriteImage(37, 23);
     const Image opaque = opaqueImage(29, 17);
+    const Image striped = stripedImage(9);
+    // Asked twice, a picture keeps its row runs: the frames go by them.
+    striped.rowRuns();
+    ASSERT_NE(striped.rowRuns(), nullptr);
     const Color4B white{255, 255, 255, 255};
     const BlendFunc over = BlendFunc::normal();
     auto picture = [&](const Image* image, Affine transform, Color4B tint = {255, 255, 255, 255},
@@ -223,6 +243,8 @@ TEST(RasterizerFastPaths, AFrameDrawnInBandsDrawsWhatEachCommandInTurnDraws) {
         picture(&opaque, {7, 0, 0, 7, 160, 90}, {255, 120, 30, 200}),
         picture(nullptr, {6, 0, 0, 6, 100, 50}, {20, 200, 90, 180}),
         picture(&sprite, rotation(25, 5, 250, 20)),
+        picture(&striped, {2, 0, 0, 9, 101, 60}),
+        picture(&striped, {-1.5f, 0, 0, 11, 505, 170}),
     };
     struct Cover {
         const char* name;
