@@ -44,6 +44,7 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
+// Asset names whose look-up is kept (see fullPathForFilename).
 constexpr size_t kMostNamesKept = 4096;
 
 constexpr const char* temporarySuffix = ".tmp-";

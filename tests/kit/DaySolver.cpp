@@ -530,6 +530,7 @@ std::string DaySolver::solveWeighing(const Node* layer) {
 // --- checkout --------------------------------------------------------------------------------
 
 Node* DaySolver::checkoutGoodOnBelt(const Node* layer) const {
+    if (!layer) return nullptr;
     float width = session_.engine().director().getWinSize().width;
     std::vector<Node*> goods;
     // The goods are the checkout's own: read every frame while the belt
