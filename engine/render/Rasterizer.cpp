@@ -516,6 +516,11 @@ void writeRuns(uint32_t* target, const uint32_t* row, const std::vector<Run>& ru
     }
 }
 
+// What a row writes of one of a picture's kept runs (not a clear one).
+RunKind kindOf(const Image::RowRuns::Run& run) {
+    return run.kind == Image::RowRuns::Kind::Opaque ? RunKind::Copy : RunKind::Blend;
+}
+
 // Where each image column falls among a command's columns, whose texels
 // are monotonic: before[t] is how many columns show a texel before t (at or
 // after t when mirrored), for t from 0 to the image's width. Built once per
@@ -558,7 +563,7 @@ void mapRuns(const Image::RowRuns& table, int64_t y, const std::vector<int32_t>&
         const int low = mirrored ? column(to) : column(from);
         const int high = mirrored ? column(from) : column(to);
         if (low >= high) continue;
-        *out++ = {low, high - low, run.kind == Kind::Opaque ? RunKind::Copy : RunKind::Blend};
+        *out++ = {low, high - low, kindOf(run)};
     }
     runs.resize(size_t(out - runs.data()));
 }
@@ -578,8 +583,7 @@ void clipRuns(const Image::RowRuns& table, int64_t y, int64_t x, int count,
         int64_t from = std::max<int64_t>(x, run.start);
         int64_t to = std::min<int64_t>(end, int64_t(run.start) + run.count);
         if (from >= to || run.kind == Kind::Clear) continue;
-        *out++ = {int(from - x), int(to - from),
-                  run.kind == Kind::Opaque ? RunKind::Copy : RunKind::Blend};
+        *out++ = {int(from - x), int(to - from), kindOf(run)};
     }
     runs.resize(size_t(out - runs.data()));
 }
@@ -737,7 +741,6 @@ Bounds boundsOf(const PixelRect& r) {
 struct Scratch {
     std::vector<uint32_t> tinted, sampled;
     std::vector<Run> runs;
-    std::vector<int32_t> rowTexels;
     std::vector<Bounds> parts;
 };
 
@@ -766,11 +769,15 @@ struct Setup {
     BlendFunc blend{};
     Path path = Path::General;
     // Axis-aligned scale only, resolved once: the texel of each target
-    // column in [firstColumn, lastColumn), its repeat and the picture's
-    // row runs.
+    // column in [firstColumn, lastColumn) and its repeat, and the texel of
+    // each target row in [firstRow, lastRow) (from the area's first row).
     std::vector<int32_t> columnTexels{};
     int64_t firstColumn = 0, lastColumn = 0;
     std::optional<Repeat> repeat{};
+    std::vector<int32_t> rowTexels{};
+    int64_t firstRow = 0, lastRow = 0;
+    // Unscaled or axis-aligned translucent pictures drawn "over" untinted:
+    // the picture's row runs (what to copy, skip or blend).
     const Image::RowRuns* imageRuns = nullptr;
     // With the row runs: the columns' texels decrease, and where each
     // image column falls among the columns (columnsBefore).
@@ -893,13 +900,13 @@ void prepareAxisAligned(Setup& s) {
     // Only the covered columns are kept.
     s.columnTexels.erase(s.columnTexels.begin(),
                          s.columnTexels.begin() + (s.firstColumn - s.area.minX));
+    mapAxis(s.area.minY, s.area.maxY, s.d, s.ty, s.originY, s.texels.minY, s.texels.maxY,
+            s.rowTexels, s.firstRow, s.lastRow);
     int count = int(s.lastColumn - s.firstColumn);
-    bool fast = fastPathsEnabled.load(std::memory_order_relaxed);
-    if (fast && s.pixels != nullptr) s.repeat = repeatOf(s.columnTexels.data(), count);
-    // A picture's own runs, mapped to the target's columns once per texel
-    // row, say which stretches of a sampled row to copy, skip or blend.
-    if (fast && s.image && !s.sourceOpaque && s.tint.identity() && s.kernel == BlendKernel::Over)
-        s.imageRuns = s.image->rowRuns();
+    if (fastPathsEnabled.load(std::memory_order_relaxed) && s.pixels != nullptr)
+        s.repeat = repeatOf(s.columnTexels.data(), count);
+    // The picture's runs are mapped to the target's columns once per texel
+    // row.
     if (s.imageRuns) {
         s.mirrored = s.columnTexels[0] > s.columnTexels[size_t(count) - 1];
         columnsBefore(s.columnTexels.data(), count, s.image->width(), s.mirrored, s.runColumns);
@@ -910,9 +917,8 @@ void drawAxisAligned(const Setup& s, Bounds part, Scratch& scratch) {
     const int64_t firstColumn = std::max(s.firstColumn, part.minX);
     const int64_t lastColumn = std::min(s.lastColumn, part.maxX);
     if (firstColumn >= lastColumn) return;
-    int64_t firstRow = 0, lastRow = 0;
-    mapAxis(part.minY, part.maxY, s.d, s.ty, s.originY, s.texels.minY, s.texels.maxY,
-            scratch.rowTexels, firstRow, lastRow);
+    const int64_t firstRow = std::max(s.firstRow, part.minY);
+    const int64_t lastRow = std::min(s.lastRow, part.maxY);
     if (firstRow >= lastRow) return;
     const int count = int(lastColumn - firstColumn);
     const int64_t skipped = firstColumn - s.firstColumn;
@@ -951,7 +957,7 @@ void drawAxisAligned(const Setup& s, Bounds part, Scratch& scratch) {
     int64_t sampledRow = -1;
     const uint32_t* copiedRow = nullptr;
     for (int64_t y = firstRow; y < lastRow; ++y) {
-        int64_t texelRow = scratch.rowTexels[size_t(y - part.minY)];
+        int64_t texelRow = s.rowTexels[size_t(y - s.area.minY)];
         uint32_t* out = s.row(y) + firstColumn;
         if (copyRows) {
             if (texelRow == sampledRow) {
@@ -1137,11 +1143,13 @@ bool prepare(Setup& s, Image& target, const DrawCommand& command, const Image* i
     if (target.empty() || command.tint.a == 0) return false;
     const bool selfCopy = image != command.image;
 
-    // A fresh set-up that keeps the storage of its column tables.
+    // A fresh set-up that keeps the storage of its tables.
     std::vector<int32_t> columns = std::move(s.columnTexels);
+    std::vector<int32_t> rows = std::move(s.rowTexels);
     std::vector<int32_t> runColumns = std::move(s.runColumns);
     s = Setup{};
     s.columnTexels = std::move(columns);
+    s.rowTexels = std::move(rows);
     s.runColumns = std::move(runColumns);
     s.target = &target;
     s.kernel = kernelFor(command.blend);
@@ -1208,13 +1216,13 @@ bool prepare(Setup& s, Image& target, const DrawCommand& command, const Image* i
     s.area = {firstX, firstY, lastX, lastY};
     if (s.area.empty()) return false;
 
-    bool fast = fastPathsEnabled.load(std::memory_order_relaxed);
     if (s.b == 0 && s.c == 0) {
+        // Opaque pictures are copied whole; a translucent one goes by its runs.
+        if (fastPathsEnabled.load(std::memory_order_relaxed) && s.image && !s.sourceOpaque &&
+            s.tint.identity() && s.kernel == BlendKernel::Over)
+            s.imageRuns = s.image->rowRuns();
         if (s.a == 1 && s.d == 1) {
             s.path = Path::Translated;
-            bool copies = s.kernel == BlendKernel::Copy || s.sourceOpaque;
-            if (fast && s.image && !copies && s.tint.identity() && s.kernel == BlendKernel::Over)
-                s.imageRuns = s.image->rowRuns();
         } else {
             s.path = Path::AxisAligned;
             prepareAxisAligned(s);
@@ -1228,7 +1236,7 @@ bool prepare(Setup& s, Image& target, const DrawCommand& command, const Image* i
 // The pixels a prepared command replaces outright: an opaque (or copied)
 // source at full opacity, unrotated. Where a later command does so, what an
 // earlier one draws is never seen.
-Bounds hiddenBy(const Setup& s, Scratch& scratch) {
+Bounds hiddenBy(const Setup& s) {
     if (!fastPathsEnabled.load(std::memory_order_relaxed)) return {};
     // A solid quad carries its opacity in its colour, a picture in its tint.
     bool opaque =
@@ -1237,10 +1245,7 @@ Bounds hiddenBy(const Setup& s, Scratch& scratch) {
     if (s.pixels != nullptr && s.tint.alpha != 255) return {};
     if (s.path == Path::Translated) return translatedCover(s);
     if (s.path != Path::AxisAligned || s.firstColumn >= s.lastColumn) return {};
-    int64_t firstRow = 0, lastRow = 0;
-    mapAxis(s.area.minY, s.area.maxY, s.d, s.ty, s.originY, s.texels.minY, s.texels.maxY,
-            scratch.rowTexels, firstRow, lastRow);
-    return {s.firstColumn, firstRow, s.lastColumn, lastRow};
+    return {s.firstColumn, s.firstRow, s.lastColumn, s.lastRow};
 }
 
 PixelRect areaOf(const Setup& s) {
@@ -1347,7 +1352,7 @@ PixelRect drawAll(Image& target, std::span<const DrawCommand* const> commands) {
         Setup& s = setups[prepared];
         if (!prepare(s, target, *command, command->image)) continue;
         grow(*command, areaOf(s));
-        s.hides = hiddenBy(s, threadScratch);
+        s.hides = hiddenBy(s);
         ++prepared;
     }
     std::vector<Bounds>& parts = threadScratch.parts;
